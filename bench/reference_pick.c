@@ -1,0 +1,92 @@
+/* The least a random-rumor run must cost: the system calls brisko needs, in plain C with no C++
+ * runtime, and a trivial pick. The start-up benchmark compares brisko and murmlix R with it. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+enum { kRecordLength = 512 };
+
+static const char kDataName[] = "MURMLIX.DAT";
+static const char kOutputName[] = "murmlix.ans";
+static const char kBanner[] = "Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  " BBS_PHONE " ]=-\n";
+
+static void fail(const char* what) {
+  fprintf(stderr, "reference_pick: %s: %s\n", what, strerror(errno));
+  exit(1);
+}
+
+static int lock(int fd, int command, short type, off_t start) {
+  struct flock request = {0};
+  request.l_type = type;
+  request.l_whence = SEEK_SET;
+  request.l_start = start;
+  request.l_len = 1;
+  if (fcntl(fd, command, &request) != 0) fail("fcntl");
+  return request.l_type;
+}
+
+/* The text of the record at offset, NUL-terminated; empty past the end of the file. */
+static size_t read_record(int fd, off_t offset, char text[kRecordLength]) {
+  unsigned char record[kRecordLength];
+  ssize_t n = pread(fd, record, sizeof record, offset);
+  if (n < 0) fail("pread");
+  size_t length = 0;
+  if (n >= 2) {
+    length = (size_t)(record[0] | record[1] << 8);
+    if (length > (size_t)n - 2) length = (size_t)n - 2;
+  }
+  memcpy(text, record + 2, length);
+  text[length] = '\0';
+  return length;
+}
+
+static long seconds_since_midnight(void) {
+  struct timespec now;
+  struct tm local;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || localtime_r(&now.tv_sec, &local) == NULL) {
+    fail("clock");
+  }
+  return local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+}
+
+static void replace_output(const char* bytes, size_t size) {
+  struct stat status;
+  if (lstat(kOutputName, &status) != 0 && errno != ENOENT) fail("lstat");
+  char temporary[64];
+  snprintf(temporary, sizeof temporary, ".%s.%d", kOutputName, (int)getpid());
+  int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) fail("open temporary");
+  if (write(fd, bytes, size) != (ssize_t)size) fail("write");
+  if (close(fd) != 0) fail("close");
+  if (rename(temporary, kOutputName) != 0) fail("rename");
+}
+
+int main(void) {
+  int fd = open(kDataName, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) fail("open");
+  const off_t marker = (off_t)1 << 62;
+  if (lock(fd, F_OFD_SETLK, F_RDLCK, marker) != F_RDLCK ||
+      lock(fd, F_OFD_GETLK, F_WRLCK, marker + 1) != F_UNLCK) {
+    fprintf(stderr, "reference_pick: data file held by a writer\n");
+    return 1;
+  }
+  char text[kRecordLength];
+  read_record(fd, 0, text);
+  long count = strtol(text, NULL, 10);
+  char output[2 + kRecordLength] = "\r\n";
+  size_t length = 0;
+  if (count > 0) {
+    long k = seconds_since_midnight() % count + 1;
+    length = read_record(fd, (off_t)k * kRecordLength, output + 2);
+  }
+  close(fd);
+  replace_output(output, 2 + length);
+  if (write(STDOUT_FILENO, kBanner, sizeof kBanner - 1) < 0) fail("write banner");
+  return 0;
+}

@@ -1,0 +1,22 @@
+// The quick program: a random rumor into murmlix.ans and a banner, for batch files that pass
+// no option word. Its command line is ignored.
+#include <string>
+
+#include "build_config.h"
+#include "platform/failure_report.h"
+#include "platform/posix_env.h"
+#include "store/random_pick.h"
+
+int main() {
+  murmlix::ignore_fatal_signals();
+  murmlix::StandardConsole console;
+  murmlix::Env& env = murmlix::posix_env();
+  try {
+    murmlix::write_rumor_output(env, murmlix::random_pick(env));
+    murmlix::print_line(console.console(), std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") +
+                                               murmlix::build::kBbsPhone + " ]=-");
+  } catch (const murmlix::Failure& failure) {
+    murmlix::report_failure(console, failure, "BRISKO");
+  }
+  return 0;
+}

@@ -1,0 +1,27 @@
+// Numbers are single precision; this module owns every conversion between them and text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace murmlix {
+
+using Single = float;
+
+// Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+double round_half_even(Single value);
+
+// The decimal text: 7 significant digits, e.g. "6", ".5", ".0001", "1.234568E+07", "1.5E-07".
+std::string decimal_text(Single value);
+
+// Sign place ("-" or blank), decimal text, one blank: how a number prints to a channel.
+std::string print_form(Single value);
+
+// Sign place and decimal text, no trailing blank: how a number becomes a stored text (" 7").
+std::string text_form(Single value);
+
+// Text to number: blanks, tabs, CR and LF skipped anywhere; sign, digits, point, E/D exponent;
+// "&H" / "&O" prefixes; the first other character ends it; no digits gives 0.
+Single to_number(std::string_view text);
+
+}  // namespace murmlix

@@ -1,0 +1,18 @@
+// What one run of murmlix works with: the files, the console and the installed trap.
+#pragma once
+
+#include "common/console.h"
+#include "platform/env.h"
+
+namespace murmlix {
+
+// The error traps; exactly one is installed at a time.
+enum class Trap { kNone, kMain, kSerial };
+
+struct Context {
+  Env& env;
+  Console& console;
+  Trap trap = Trap::kMain;
+};
+
+}  // namespace murmlix

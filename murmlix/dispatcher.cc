@@ -1,0 +1,47 @@
+#include "murmlix/dispatcher.h"
+
+#include "murmlix/listing.h"
+#include "murmlix/reset.h"
+#include "murmlix/screens.h"
+#include "murmlix/texts.h"
+#include "store/random_pick.h"
+
+namespace murmlix {
+
+std::string option_word(int argc, const char* const* argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  std::size_t start = tail.find_first_not_of(' ');
+  if (start == std::string::npos) return {};
+  std::string word = tail.substr(start, tail.find('\r', start) - start);
+  for (char& c : word) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return word;
+}
+
+void dispatch(Context& run, std::string_view word) {
+  if (word.empty()) return show_usage(run.console);
+  if (word == "I") return show_info(run.console);
+  if (word == "N") return reset_with_default_rumors(run);
+  if (word == "R") write_rumor_output(run.env, random_pick(run.env));
+  if (word == "L") write_rumor_listing(run);
+  show_closing_banner(run.console);
+}
+
+bool run_trap(Context& run, const Failure&) {
+  switch (run.trap) {
+    case Trap::kMain:
+      print_line(run.console, kMainHandlerLine);
+      return true;
+    case Trap::kSerial:
+    case Trap::kNone:
+      break;
+  }
+  return false;
+}
+
+}  // namespace murmlix

@@ -1,0 +1,104 @@
+#include "murmlix/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "murmlix/screens.h"
+#include "murmlix/texts.h"
+#include "testing/console_transcript.h"
+#include "testing/fake_env.h"
+
+namespace murmlix {
+namespace {
+
+std::string word_of(std::vector<const char*> args) {
+  args.insert(args.begin(), "murmlix");
+  return option_word(static_cast<int>(args.size()), args.data());
+}
+
+TEST(OptionWordTest, TailIsNormalisedAsTheCommandLineIs) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string word;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"r"}, "R"},
+      {{"c1"}, "C1"},
+      {{"   R"}, "R"},
+      {{"R "}, "R "},
+      {{"R", "L"}, "R L"},
+      {{"\tR"}, "\tR"},
+      {{"   "}, ""},
+      {{"", ""}, ""},  // the tail is one blank
+      {{"a\xe4z"}, "A\xe4Z"},
+      {{"R\rjunk"}, "R"},
+      {{"l\r"}, "L"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(word_of(c.args), c.word) << c.word;
+}
+
+struct Outcome {
+  std::string console;
+  testing::FakeEnv env;
+};
+
+Outcome run_word(std::string_view word, testing::FakeEnv env = {}) {
+  Outcome outcome{"", std::move(env)};
+  Console console;
+  testing::ConsoleTranscript transcript(console);
+  Context run{outcome.env, console};
+  try {
+    dispatch(run, word);
+  } catch (const Failure& failure) {
+    EXPECT_TRUE(run_trap(run, failure));
+  }
+  outcome.console = transcript.text;
+  return outcome;
+}
+
+TEST(DispatchTest, WordsThatMatchNothingPrintOnlyTheClosingBanner) {
+  for (std::string_view word : {"R ", "RL", "R L", "C", "C2", "\tR", "X", "II", "r"}) {
+    Outcome outcome = run_word(word);
+    EXPECT_EQ(outcome.console, closing_banner() + "\n") << word;
+    EXPECT_TRUE(outcome.env.files.empty()) << word;
+  }
+}
+
+TEST(DispatchTest, ROutputsARumorThenTheBanner) {
+  Outcome outcome = run_word("R");
+  EXPECT_EQ(outcome.console, closing_banner() + "\n");
+  ASSERT_NE(outcome.env.find("murmlix.ans"), nullptr);
+  EXPECT_EQ(*outcome.env.find("murmlix.ans"), "\r\n");
+}
+
+TEST(DispatchTest, LListsThenPrintsTheBanner) {
+  Outcome outcome = run_word("L");
+  EXPECT_EQ(outcome.console, closing_banner() + "\n");
+  EXPECT_NE(outcome.env.find("murmlixs.ans"), nullptr);
+}
+
+TEST(DispatchTest, FeaturesThatEndTheProgramPrintNoBanner) {
+  testing::FakeEnv with_data;
+  with_data.files["MURMLIX.DAT"] = "";
+  Outcome reset = run_word("N", with_data);
+  EXPECT_EQ(reset.console, "Creating murmlix.dat and adding 6 default rumors...\n");
+
+  EXPECT_EQ(run_word("I").console.find(closing_banner()), std::string::npos);
+  EXPECT_EQ(run_word("").console.find(closing_banner()), std::string::npos);
+}
+
+TEST(DispatchTest, AFailureShowsOnlyTheMainHandlerLine) {
+  testing::FakeEnv broken;
+  broken.files["MURMLIX.DAT"] = std::string("\xFF\xFF", 2);
+  EXPECT_EQ(run_word("R", broken).console, std::string(kMainHandlerLine) + "\n");
+  EXPECT_EQ(run_word("L", broken).console, std::string(kMainHandlerLine) + "\n");
+
+  Outcome no_file = run_word("N");
+  EXPECT_EQ(no_file.console, std::string(kMainHandlerLine) + "\n");
+  EXPECT_TRUE(no_file.env.files.empty());
+}
+
+}  // namespace
+}  // namespace murmlix

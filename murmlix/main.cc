@@ -1,0 +1,15 @@
+#include "murmlix/dispatcher.h"
+#include "platform/failure_report.h"
+#include "platform/posix_env.h"
+
+int main(int argc, char** argv) {
+  murmlix::ignore_fatal_signals();
+  murmlix::StandardConsole console;
+  murmlix::Context run{murmlix::posix_env(), console.console()};
+  try {
+    murmlix::dispatch(run, murmlix::option_word(argc, argv));
+  } catch (const murmlix::Failure& failure) {
+    if (!murmlix::run_trap(run, failure)) murmlix::report_failure(console, failure, "MURMLIX");
+  }
+  return 0;
+}

@@ -1,0 +1,61 @@
+// The seam between the features and the operating system. Features get an Env; the programs
+// use PosixEnv, tests an in-memory fake. Every failing operation raises a Failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/number.h"
+
+namespace murmlix {
+
+// DOS sharing modes of a shared (random-access) file.
+enum class FileMode {
+  kReadDenyWrite,   // readers: others may read, not write
+  kWriteDenyRead,   // writers: others may write, not read
+  kReadWriteCompat  // read and write, no sharing mode asked: excludes everybody else
+};
+
+class RandomFile {
+ public:
+  virtual ~RandomFile() = default;
+  // Reads up to size bytes at offset; returns how many there were before the end of the file.
+  virtual std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) = 0;
+  // Writes all bytes at offset; the file grows to end after them when they pass its end.
+  virtual void write_at(std::uint64_t offset, std::string_view bytes) = 0;
+};
+
+// A new version of an output file, written sequentially. It replaces the old file, atomically,
+// only at commit(); dropped without commit, it leaves the old file as it was.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void commit() = 0;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // Opens a file of the current directory (name matched without regard to case), creating it
+  // empty when missing, under a sharing mode. Refusals: Permission denied (another holder),
+  // Path/File access error (read-only for a write mode, a directory), and the system's errors.
+  virtual std::unique_ptr<RandomFile> open_shared(std::string_view name, FileMode mode) = 0;
+
+  // Deletes a file as DOS does: File not found when missing, Path/File access error when
+  // read-only or a directory, Permission denied while another process holds it.
+  virtual void remove_shared(std::string_view name) = 0;
+
+  // Starts a replacement of an output file of the current directory. Path/File access error
+  // when the existing file is read-only or a directory.
+  virtual std::unique_ptr<OutputFile> replace_output(std::string_view name) = 0;
+
+  // Local time of day in seconds since midnight, with hundredths (45296.5 at 12:34:56.50).
+  virtual Single seconds_since_midnight() = 0;
+};
+
+}  // namespace murmlix

@@ -1,0 +1,35 @@
+#include "platform/errno_error.h"
+
+#include <cerrno>
+
+namespace murmlix {
+
+ErrorCode error_code_for_errno(int error_number) {
+  switch (error_number) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ErrorCode::kDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return ErrorCode::kTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ENOTDIR:
+    case ENOENT:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case ETXTBSY:
+      return ErrorCode::kPathFileAccessError;
+    default:
+      return ErrorCode::kDeviceIoError;
+  }
+}
+
+void raise_errno(int error_number, const std::source_location& where) {
+  raise(error_code_for_errno(error_number), where);
+}
+
+}  // namespace murmlix

@@ -1,0 +1,23 @@
+// Print statements into an output file: CR LF line ends, zones counted from the file's column.
+#pragma once
+
+#include "common/channel.h"
+#include "platform/env.h"
+
+namespace murmlix {
+
+class FileChannel : public Channel {
+ public:
+  explicit FileChannel(OutputFile& file) : file_(file) {}
+
+  void item(std::string_view bytes) override;
+  void zone() override;
+  void end_line() override;
+
+ private:
+  OutputFile& file_;
+  // Bytes of 20h or more since the last carriage return.
+  int column_ = 0;
+};
+
+}  // namespace murmlix

@@ -1,0 +1,48 @@
+#include "platform/file_locks.h"
+
+#include <cerrno>
+
+#include "common/error.h"
+#include "platform/errno_error.h"
+
+namespace murmlix {
+namespace {
+
+flock lock_request(short type, ByteRange range) {
+  flock request{};  // l_pid must be 0 for the OFD commands
+  request.l_type = type;
+  request.l_whence = SEEK_SET;
+  request.l_start = range.start;
+  request.l_len = range.length;
+  return request;
+}
+
+[[noreturn]] void raise_lock_error(int error_number) {
+  switch (error_number) {
+    case EINVAL:
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case ENOSYS:
+      raise(ErrorCode::kAdvancedFeatureUnavailable);
+    default:
+      raise_errno(error_number);
+  }
+}
+
+}  // namespace
+
+bool try_lock(int fd, short type, ByteRange range) {
+  flock request = lock_request(type, range);
+  if (::fcntl(fd, F_OFD_SETLK, &request) == 0) return true;
+  if (errno == EAGAIN || errno == EACCES) return false;
+  raise_lock_error(errno);
+}
+
+bool locked_by_other(int fd, ByteRange range) {
+  // Asking for a write lock finds a lock of either type.
+  flock request = lock_request(F_WRLCK, range);
+  if (::fcntl(fd, F_OFD_GETLK, &request) != 0) raise_lock_error(errno);
+  return request.l_type != F_UNLCK;
+}
+
+}  // namespace murmlix

@@ -1,0 +1,58 @@
+#include "platform/file_names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "common/error.h"
+
+namespace murmlix {
+namespace {
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string checked_file_name(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) raise(ErrorCode::kBadFileName);
+  return std::string(name);
+}
+
+std::optional<std::string> find_ignoring_case(const std::string& name) {
+  if (name.find('/') != std::string::npos) return std::nullopt;  // not an entry of "."
+  DIR* directory = ::opendir(".");
+  if (directory == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* entry = ::readdir(directory)) {
+    std::string_view entry_name = entry->d_name;
+    if (equal_ignoring_ascii_case(entry_name, name) && (!found || entry_name < *found)) {
+      found = std::string(entry_name);
+    }
+  }
+  ::closedir(directory);
+  return found;
+}
+
+int open_ignoring_case(std::string& name, int flags) {
+  constexpr mode_t kNewFileMode = 0666;  // less the umask, as any new file
+  int fd = ::open(name.c_str(), flags & ~O_CREAT);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  if (std::optional<std::string> found = find_ignoring_case(name)) {
+    name = *found;
+  } else if ((flags & O_CREAT) == 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ::open(name.c_str(), flags, kNewFileMode);
+}
+
+}  // namespace murmlix

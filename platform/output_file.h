@@ -1,0 +1,17 @@
+// Output files other nodes read (the rumor file shown to callers) are replaced whole: the new
+// version is written to a temporary file beside the target and renamed over it at commit, so a
+// reader sees the old file or the new one, never a mix, and a failure leaves the old one as it was.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace murmlix {
+
+// Env::replace_output for the current directory. A symbolic link (chains too) keeps pointing at
+// its final target, which gets the new content; a dangling link's target is created.
+std::unique_ptr<OutputFile> replace_output_file(std::string_view name);
+
+}  // namespace murmlix

@@ -1,0 +1,164 @@
+#include "platform/posix_env.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/raised_code.h"
+#include "platform/scratch_directory.h"
+
+namespace murmlix {
+namespace {
+
+using PosixEnvTest = ScratchDirectory;
+
+constexpr FileMode kReader = FileMode::kReadDenyWrite;
+constexpr FileMode kWriter = FileMode::kWriteDenyRead;
+constexpr FileMode kCompat = FileMode::kReadWriteCompat;
+
+std::optional<ErrorCode> open_code(const std::string& name, FileMode mode) {
+  return raised_code([&] { posix_env().open_shared(name, mode); });
+}
+
+std::string read_all(RandomFile& file, std::size_t size = 100) {
+  std::string bytes(size, '\0');
+  bytes.resize(file.read_at(0, bytes.data(), bytes.size()));
+  return bytes;
+}
+
+TEST_F(PosixEnvTest, SharingModesAdmitOnlyLikeWithLike) {
+  const struct {
+    FileMode held;
+    FileMode second;
+    bool admitted;
+  } cases[] = {
+      {kReader, kReader, true},  {kReader, kWriter, false}, {kReader, kCompat, false},
+      {kWriter, kReader, false}, {kWriter, kWriter, true},  {kWriter, kCompat, false},
+      {kCompat, kReader, false}, {kCompat, kWriter, false}, {kCompat, kCompat, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "held " << static_cast<int>(c.held) << ", then " << static_cast<int>(c.second));
+    auto held = posix_env().open_shared("SHARED.DAT", c.held);
+    EXPECT_EQ(open_code("SHARED.DAT", c.second),
+              c.admitted ? std::nullopt : std::optional(ErrorCode::kPermissionDenied));
+  }
+  // Refused opens backed out without leaving a lock behind.
+  EXPECT_EQ(open_code("SHARED.DAT", kCompat), std::nullopt);
+}
+
+TEST_F(PosixEnvTest, SharingModeHoldsAgainstAnotherProcessUntilItExits) {
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);  // so the parent closing its end is seen as the end of the pipe
+    auto held = posix_env().open_shared("SHARED.DAT", kReader);
+    char byte = 0;
+    bool signalled = ::write(ready[1], &byte, 1) == 1;
+    bool released = ::read(release[0], &byte, 1) == 0;  // parent closed its end
+    ::_exit(signalled && released ? 0 : 1);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(open_code("SHARED.DAT", kWriter), ErrorCode::kPermissionDenied);
+  EXPECT_EQ(open_code("SHARED.DAT", kReader), std::nullopt);
+  ::close(release[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(open_code("SHARED.DAT", kWriter), std::nullopt);
+  ::close(ready[0]);
+}
+
+TEST_F(PosixEnvTest, EveryModeCreatesAMissingFileEmptyUnderTheUmask) {
+  mode_t saved_umask = ::umask(027);
+  const FileMode modes[] = {kReader, kWriter, kCompat};
+  for (FileMode mode : modes) {
+    std::string name = "NEW" + std::to_string(static_cast<int>(mode)) + ".DAT";
+    posix_env().open_shared(name, mode);
+    struct stat status;
+    ASSERT_EQ(::stat(name.c_str(), &status), 0) << name;
+    EXPECT_EQ(status.st_size, 0) << name;
+    EXPECT_EQ(status.st_mode & 0777, 0640u) << name;
+  }
+  ::umask(saved_umask);
+}
+
+TEST_F(PosixEnvTest, ReadsAndWritesAtOffsetsShortOnlyAtTheEnd) {
+  auto file = posix_env().open_shared("DATA.DAT", kCompat);
+  file->write_at(0, "ABC");
+  file->write_at(10, "XY");  // past the end: the gap reads as zeros
+  char buffer[10];
+  ASSERT_EQ(file->read_at(8, buffer, sizeof buffer), 4u);
+  EXPECT_EQ(std::string(buffer, 4), std::string("\0\0XY", 4));
+  EXPECT_EQ(file->read_at(12, buffer, sizeof buffer), 0u);
+  EXPECT_EQ(read_file("DATA.DAT"), std::string("ABC\0\0\0\0\0\0\0XY", 12));
+}
+
+TEST_F(PosixEnvTest, MatchesAnExistingFileWhateverTheCase) {
+  write_file("murmlix.dat", "hello");
+  auto reader = posix_env().open_shared("MURMLIX.DAT", kReader);
+  EXPECT_EQ(read_all(*reader), "hello");
+  reader.reset();
+  posix_env().open_shared("Murmlix.Dat", kWriter)->write_at(0, "J");
+  EXPECT_EQ(read_file("murmlix.dat"), "Jello");
+  EXPECT_EQ(entries(), std::vector<std::string>{"murmlix.dat"});
+}
+
+TEST_F(PosixEnvTest, ReadOnlyFileIsRefusedForWritingButReadable) {
+  write_file("RO.DAT", "abc");
+  ASSERT_EQ(::chmod("RO.DAT", 0444), 0);
+  EXPECT_EQ(open_code("RO.DAT", kWriter), ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(open_code("RO.DAT", kCompat), ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(read_all(*posix_env().open_shared("RO.DAT", kReader)), "abc");
+}
+
+TEST_F(PosixEnvTest, DirectoryIsRefusedInEveryMode) {
+  ASSERT_EQ(::mkdir("DIR.DAT", 0777), 0);
+  for (FileMode mode : {kReader, kWriter, kCompat}) {
+    EXPECT_EQ(open_code("dir.dat", mode), ErrorCode::kPathFileAccessError)
+        << static_cast<int>(mode);
+  }
+}
+
+TEST_F(PosixEnvTest, RemovesAsDosDoes) {
+  auto remove_code = [](const std::string& name) {
+    return raised_code([&] { posix_env().remove_shared(name); });
+  };
+  EXPECT_EQ(remove_code("MISSING.DAT"), ErrorCode::kFileNotFound);
+
+  ASSERT_EQ(::mkdir("DIR.DAT", 0777), 0);
+  EXPECT_EQ(remove_code("DIR.DAT"), ErrorCode::kPathFileAccessError);
+
+  write_file("RO.DAT", "");
+  ASSERT_EQ(::chmod("RO.DAT", 0444), 0);
+  EXPECT_EQ(remove_code("RO.DAT"), ErrorCode::kPathFileAccessError);
+
+  write_file("held.dat", "");
+  {
+    auto held = posix_env().open_shared("HELD.DAT", kReader);
+    EXPECT_EQ(remove_code("HELD.DAT"), ErrorCode::kPermissionDenied);
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"DIR.DAT", "RO.DAT", "held.dat"}));
+
+  EXPECT_EQ(remove_code("HELD.DAT"), std::nullopt);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"DIR.DAT", "RO.DAT"}));
+}
+
+TEST_F(PosixEnvTest, TimeOfDayIsWithinTheDay) {
+  Single now = posix_env().seconds_since_midnight();
+  EXPECT_GE(now, 0.0f);
+  EXPECT_LT(now, 86400.0f);
+}
+
+}  // namespace
+}  // namespace murmlix

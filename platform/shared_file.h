@@ -1,0 +1,17 @@
+// Files shared by several nodes, opened under DOS sharing modes kept as marker-byte locks.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace murmlix {
+
+// Env::open_shared for the current directory.
+std::unique_ptr<RandomFile> open_shared_file(std::string_view name, FileMode mode);
+
+// Env::remove_shared for the current directory.
+void remove_shared_file(std::string_view name);
+
+}  // namespace murmlix

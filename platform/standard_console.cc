@@ -1,0 +1,18 @@
+#include "platform/standard_console.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace murmlix {
+
+StandardConsole::StandardConsole()
+    : output_(STDOUT_FILENO, locale_is_utf8(), isatty(STDOUT_FILENO) == 1) {
+  console_.set_listener(&output_);
+}
+
+void ignore_fatal_signals() {
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace murmlix

@@ -1,0 +1,67 @@
+#include "platform/stream_output.h"
+
+#include <langinfo.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstddef>
+
+#include "common/cp437.h"
+
+namespace murmlix {
+
+namespace {
+
+constexpr std::size_t kFlushThreshold = 4096;
+
+// A raw control byte could drive the terminal (ESC above all), so it never goes out as is.
+bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+}  // namespace
+
+StreamOutput::StreamOutput(int fd, bool utf8, bool terminal)
+    : fd_(fd), utf8_(utf8), terminal_(terminal) {}
+
+StreamOutput::~StreamOutput() { flush(); }
+
+void StreamOutput::on_glyph(unsigned char glyph) {
+  if (utf8_) {
+    pending_ += cp437_utf8(glyph);
+  } else {
+    pending_ += is_control(glyph) ? '?' : static_cast<char>(glyph);
+  }
+  if (pending_.size() > kFlushThreshold) flush();
+}
+
+void StreamOutput::on_new_row() {
+  pending_ += '\n';
+  if (pending_.size() > kFlushThreshold) flush();
+}
+
+void StreamOutput::on_clear() {
+  if (terminal_) pending_ += "\x1b[H\x1b[2J";
+}
+
+// A reader that went away (EPIPE) or any other failure drops the output: the program carries on.
+void StreamOutput::flush() {
+  const char* next = pending_.data();
+  std::size_t left = pending_.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd_, next, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  pending_.clear();
+}
+
+bool locale_is_utf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
+}
+
+}  // namespace murmlix

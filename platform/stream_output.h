@@ -1,0 +1,33 @@
+// Shows the console as a stream on a descriptor (standard output): glyphs and line ends "\n".
+// Used while the output is not a full-screen terminal.
+#pragma once
+
+#include <string>
+
+#include "common/console.h"
+
+namespace murmlix {
+
+class StreamOutput : public ConsoleListener {
+ public:
+  // utf8: write each glyph as UTF-8, else as its raw byte. terminal: the descriptor is a
+  // terminal, so a clear may be written as an escape sequence; otherwise none is ever written.
+  StreamOutput(int fd, bool utf8, bool terminal);
+  ~StreamOutput() override;  // flushes
+
+  void on_glyph(unsigned char glyph) override;
+  void on_new_row() override;
+  void on_clear() override;
+  void flush();
+
+ private:
+  int fd_;
+  bool utf8_;
+  bool terminal_;
+  std::string pending_;
+};
+
+// Whether the locale's codeset (LC_CTYPE from the environment) is UTF-8.
+bool locale_is_utf8();
+
+}  // namespace murmlix

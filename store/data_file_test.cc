@@ -1,0 +1,125 @@
+#include "store/data_file.h"
+
+#include <gtest/gtest.h>
+
+#include "common/error.h"
+#include "testing/fake_env.h"
+
+namespace murmlix {
+namespace {
+
+using testing::FakeEnv;
+
+ErrorCode failure_of(auto&& operation) {
+  try {
+    operation();
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  ADD_FAILURE() << "no failure raised";
+  return ErrorCode::kIllegalFunctionCall;
+}
+
+std::string record(std::string_view text) {
+  std::string bytes = {static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)};
+  return bytes + std::string(text);
+}
+
+TEST(DataFileTest, MissingFileIsCreatedEmptyAndReadsAsCountZero) {
+  FakeEnv env;
+  DataFile data(env, FileMode::kReadDenyWrite);
+  EXPECT_EQ(read_count(data), 0);
+  EXPECT_EQ(data.read(2), "");
+  ASSERT_NE(env.find("murmlix.dat"), nullptr);
+  EXPECT_EQ(*env.find("murmlix.dat"), "");
+}
+
+TEST(DataFileTest, WriteStoresLengthAndTextOnlyAndKeepsTheRestOfTheRecord) {
+  FakeEnv env;
+  DataFile data(env, FileMode::kWriteDenyRead);
+  data.write(1, "123456");
+  data.write(7, "abc");
+  const std::string& bytes = *env.find(kDataFileName);
+  EXPECT_EQ(bytes.size(), 3072u + 2 + 3);
+  EXPECT_EQ(bytes.substr(3072), record("abc"));
+
+  data.write(1, "9");
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x01\x00"
+                                            "923456",
+                                            8));
+  EXPECT_EQ(data.read(1), "9");
+}
+
+TEST(DataFileTest, LengthLimitIs510BytesAndALongerTextChangesNothing) {
+  FakeEnv env;
+  DataFile data(env, FileMode::kWriteDenyRead);
+  data.write(2, std::string(510, 'x'));
+  EXPECT_EQ(data.read(2), std::string(510, 'x'));
+  std::string before = *env.find(kDataFileName);
+  EXPECT_EQ(failure_of([&] { data.write(2, std::string(511, 'y')); }), ErrorCode::kBadRecordLength);
+  EXPECT_EQ(*env.find(kDataFileName), before);
+}
+
+TEST(DataFileTest, RecordNumbersBelowOneFailAndNumbersRoundHalvesToEven) {
+  FakeEnv env;
+  env.files["MURMLIX.DAT"] = record("count") + std::string(505, '\0') + record("two") +
+                             std::string(507, '\0') + record("three");
+  DataFile data(env, FileMode::kReadDenyWrite);
+  EXPECT_EQ(failure_of([&] { data.read(0); }), ErrorCode::kBadRecordNumber);
+  EXPECT_EQ(failure_of([&] { data.read(-3); }), ErrorCode::kBadRecordNumber);
+  EXPECT_EQ(failure_of([&] { data.read(0.5f); }), ErrorCode::kBadRecordNumber);
+  EXPECT_EQ(failure_of([&] { data.write(0, "x"); }), ErrorCode::kBadRecordNumber);
+  EXPECT_EQ(data.read(1.5f), "two");
+  EXPECT_EQ(data.read(2.5f), "two");
+  EXPECT_EQ(data.read(3.5f), "");  // record 4 lies beyond the end
+  EXPECT_EQ(data.read(2.6f), "three");
+}
+
+TEST(DataFileTest, StoredLengthAbove510IsBadRecordLength) {
+  FakeEnv env;
+  env.files["MURMLIX.DAT"] = std::string("\xFF\x01", 2) + "x";
+  DataFile data(env, FileMode::kReadDenyWrite);
+  EXPECT_EQ(failure_of([&] { data.read(1); }), ErrorCode::kBadRecordLength);
+}
+
+TEST(DataFileTest, TextCutByTheEndOfTheFileReadsAsZeros) {
+  FakeEnv env;
+  env.files["MURMLIX.DAT"] = std::string(
+      "\x05\x00"
+      "ab",
+      4);
+  DataFile data(env, FileMode::kReadDenyWrite);
+  EXPECT_EQ(data.read(1), std::string("ab\0\0\0", 5));
+  // Only one byte of the length is there: the missing high byte is zero.
+  env.files["MURMLIX.DAT"] = std::string(512, '\0') + "\x03";
+  DataFile cut(env, FileMode::kReadDenyWrite);
+  EXPECT_EQ(cut.read(2), std::string(3, '\0'));
+}
+
+TEST(DataFileTest, CountReadsWithOrWithoutLeadingBlank) {
+  for (std::string_view text : {" 7", "7"}) {
+    FakeEnv env;
+    env.files["MURMLIX.DAT"] = record(text);
+    DataFile data(env, FileMode::kReadDenyWrite);
+    EXPECT_EQ(read_count(data), 7) << text;
+  }
+}
+
+TEST(DataFileTest, ManyRecordsReadBackAcrossReadAheadWindows) {
+  FakeEnv env;
+  std::string bytes;
+  for (int k = 1; k <= 400; ++k) {
+    std::string text = "rumor " + std::to_string(k);
+    bytes += record(text) + std::string(510 - text.size(), '\0');
+  }
+  env.files["MURMLIX.DAT"] = bytes;
+  DataFile data(env, FileMode::kReadDenyWrite);
+  for (int k : {1, 127, 128, 129, 130, 257, 3, 400, 200}) {
+    EXPECT_EQ(data.read(static_cast<Single>(k)), "rumor " + std::to_string(k));
+  }
+  EXPECT_EQ(data.read(401), "");
+  EXPECT_EQ(data.read(1e12f), "");
+}
+
+}  // namespace
+}  // namespace murmlix

@@ -1,0 +1,88 @@
+#include "testing/fake_env.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace murmlix::testing {
+namespace {
+
+std::string upper(std::string_view name) {
+  std::string result(name);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+class FakeRandomFile : public RandomFile {
+ public:
+  FakeRandomFile(FakeEnv& env, std::string name) : env_(env), name_(std::move(name)) {}
+
+  std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
+    env_.count_operation();
+    const std::string& bytes = env_.files[name_];
+    if (offset >= bytes.size()) return 0;
+    std::size_t n = std::min<std::size_t>(size, bytes.size() - offset);
+    std::memcpy(buffer, bytes.data() + offset, n);
+    return n;
+  }
+
+  void write_at(std::uint64_t offset, std::string_view data) override {
+    env_.count_operation();
+    std::string& bytes = env_.files[name_];
+    if (bytes.size() < offset + data.size()) bytes.resize(offset + data.size(), '\0');
+    bytes.replace(offset, data.size(), data);
+  }
+
+ private:
+  FakeEnv& env_;
+  std::string name_;
+};
+
+class FakeOutputFile : public OutputFile {
+ public:
+  FakeOutputFile(FakeEnv& env, std::string name) : env_(env), name_(std::move(name)) {}
+  void write(std::string_view data) override {
+    env_.count_operation();
+    pending_.append(data);
+  }
+  void commit() override {
+    env_.count_operation();
+    env_.files[name_] = pending_;
+  }
+
+ private:
+  FakeEnv& env_;
+  std::string name_;
+  std::string pending_;
+};
+
+}  // namespace
+
+void FakeEnv::count_operation() {
+  ++operations;
+  if (fail_at && operations == *fail_at) raise(fail_with);
+}
+
+std::string* FakeEnv::find(std::string_view name) {
+  auto it = files.find(upper(name));
+  return it == files.end() ? nullptr : &it->second;
+}
+
+std::unique_ptr<RandomFile> FakeEnv::open_shared(std::string_view name, FileMode) {
+  count_operation();
+  files.try_emplace(upper(name));
+  return std::make_unique<FakeRandomFile>(*this, upper(name));
+}
+
+void FakeEnv::remove_shared(std::string_view name) {
+  count_operation();
+  if (files.erase(upper(name)) == 0) raise(ErrorCode::kFileNotFound);
+}
+
+std::unique_ptr<OutputFile> FakeEnv::replace_output(std::string_view name) {
+  count_operation();
+  return std::make_unique<FakeOutputFile>(*this, upper(name));
+}
+
+}  // namespace murmlix::testing

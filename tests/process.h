@@ -1,0 +1,27 @@
+// Runs a program the way a BBS batch file would, and collects what it printed.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace murmlix::testing {
+
+struct Command {
+  std::vector<std::string> argv;                 // argv[0] is the program's path
+  std::filesystem::path directory;               // the program's current directory
+  std::vector<std::string> environment_changes;  // "NAME=value" added to (or replacing) ours
+  std::string input;                             // standard input; empty: /dev/null
+  int timeout_ms = 20000;
+};
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int exit_status = -1;  // -1 when killed or timed out
+  bool timed_out = false;
+};
+
+Outcome run_command(const Command& command);
+
+}  // namespace murmlix::testing
