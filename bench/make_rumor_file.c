@@ -35,8 +35,7 @@ int main(int argc, char** argv) {
   snprintf(text, sizeof text, "%ld", count);
   put_record(file, text, 0);
   for (long k = 1; k <= count; ++k) {
-    snprintf(text, sizeof text, "\x1b[0;1;3%ldmrumor %07ld from the board\x1b[0m", k % 7 + 1,
-             k);
+    snprintf(text, sizeof text, "\x1b[0;1;3%ldmrumor %07ld from the board\x1b[0m", k % 7 + 1, k);
     put_record(file, text, k == count);
   }
   if (fclose(file) != 0) {

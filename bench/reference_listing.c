@@ -36,7 +36,8 @@ static void lock_for_reading(int fd) {
   const off_t marker = (off_t)1 << 62;
   struct flock reader = {.l_type = F_RDLCK, .l_whence = SEEK_SET, .l_start = marker, .l_len = 1};
   lock(fd, F_OFD_SETLK, &reader);
-  struct flock writer = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = marker + 1, .l_len = 1};
+  struct flock writer = {
+      .l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = marker + 1, .l_len = 1};
   lock(fd, F_OFD_GETLK, &writer);
   if (writer.l_type != F_UNLCK) {
     fprintf(stderr, "reference_listing: data file held by a writer\n");

@@ -103,13 +103,20 @@ std::vector<double> paired_ratios(const Command& command, const Command& referen
   return ratios;
 }
 
+// This process's peak resident set from /proc (VmHWM), 0 when it cannot be read.
 long own_peak_rss_kib() {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  long kib = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib;
 }
 
-void report(const std::vector<Command>& commands, int runs) {
+void report(const std::vector<Command>& commands, int runs, long driver_rss_kib) {
   const Command& reference = commands.front();
   std::printf("%d timed runs of each command, alternating, after %d warm-up rounds\n", runs,
               kWarmUpRounds);
@@ -127,9 +134,17 @@ void report(const std::vector<Command>& commands, int runs) {
   }
   std::printf("ratio: median over rounds of (command time / %s time of the same round)\n",
               reference.label.c_str());
-  // The kernel counts the spawning process's resident pages into the child's peak up to exec.
-  std::printf("peak_rss_KiB: ru_maxrss from wait4; never below this driver's own peak, %ld KiB\n",
-              own_peak_rss_kib());
+  std::printf("peak_rss_KiB: median ru_maxrss from wait4\n");
+  // The kernel counts the spawning process's resident pages into a child's peak up to its exec,
+  // so a figure the driver's own reaches says nothing about the program.
+  for (const Command& command : commands) {
+    if (median(command.rss_kib) <= static_cast<double>(driver_rss_kib)) {
+      std::printf(
+          "warning: %s's peak RSS is not above this driver's own (%ld KiB): it is not the "
+          "program's\n",
+          command.label.c_str(), driver_rss_kib);
+    }
+  }
 }
 
 int run(int argc, char** argv) {
@@ -158,7 +173,7 @@ int run(int argc, char** argv) {
     for (Command& command : commands) run_once(command, quiet, round >= kWarmUpRounds);
   }
   posix_spawn_file_actions_destroy(&quiet);
-  report(commands, static_cast<int>(runs));
+  report(commands, static_cast<int>(runs), own_peak_rss_kib());
   return 0;
 }
 

@@ -36,20 +36,20 @@ std::string_view message(ErrorCode code) {
   return "Unprintable error";
 }
 
-Location Location::of(const std::source_location& where) {
+Location Location::of(const char* file, unsigned line) {
   // A stable 16-bit tag of the source file stands in for a code segment, the line for an offset.
   std::uint32_t hash = 2166136261u;
-  for (const char* p = where.file_name(); *p != '\0'; ++p) {
+  for (const char* p = file; *p != '\0'; ++p) {
     hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
   }
   return {static_cast<std::uint16_t>(hash ^ (hash >> 16)),
-          static_cast<std::uint16_t>(where.line())};
+          static_cast<std::uint16_t>(line)};
 }
 
 const char* Failure::what() const noexcept { return message(code_).data(); }
 
-void raise(ErrorCode code, const std::source_location& where) {
-  throw Failure(code, Location::of(where));
+void raise(ErrorCode code, const char* file, unsigned line) {
+  throw Failure(code, Location::of(file, line));
 }
 
 }  // namespace murmlix

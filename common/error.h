@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string_view>
 
 namespace murmlix {
@@ -32,7 +31,7 @@ std::string_view message(ErrorCode code);
 struct Location {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
-  static Location of(const std::source_location& where);
+  static Location of(const char* file, unsigned line);
 };
 
 class Failure : public std::exception {
@@ -48,7 +47,8 @@ class Failure : public std::exception {
 };
 
 // Abandons the current statement; the run's top hands the failure to the installed trap.
-[[noreturn]] void raise(ErrorCode code,
-                        const std::source_location& where = std::source_location::current());
+// The builtins (not std::source_location) keep this usable by clang's fuzzing builds too.
+[[noreturn]] void raise(ErrorCode code, const char* file = __builtin_FILE(),
+                        unsigned line = __builtin_LINE());
 
 }  // namespace murmlix

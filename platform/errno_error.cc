@@ -28,8 +28,8 @@ ErrorCode error_code_for_errno(int error_number) {
   }
 }
 
-void raise_errno(int error_number, const std::source_location& where) {
-  raise(error_code_for_errno(error_number), where);
+void raise_errno(int error_number, const char* file, unsigned line) {
+  raise(error_code_for_errno(error_number), file, line);
 }
 
 }  // namespace murmlix

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/raised_code.h"
-#include "platform/scratch_directory.h"
+#include "testing/raised_code.h"
+#include "testing/scratch_directory.h"
 
 namespace murmlix {
 namespace {

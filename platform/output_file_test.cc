@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/posix_env.h"
-#include "platform/raised_code.h"
-#include "platform/scratch_directory.h"
+#include "testing/raised_code.h"
+#include "testing/scratch_directory.h"
 
 namespace murmlix {
 namespace {
@@ -133,6 +133,8 @@ TEST_F(OutputFileTest, FullDiskLeavesTheOldFileAndNoPartialOneCanBeCommitted) {
     {
       auto output = posix_env().replace_output("RUMORS.TXT");
       on_write = raised_code([&] { output->write(std::string(200'000, 'x')); });
+      limit.rlim_cur = RLIM_INFINITY;  // room again, yet the new version already lost bytes
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
       on_commit = raised_code([&] { output->commit(); });
     }  // _exit runs no destructors
     ::_exit(on_write == ErrorCode::kDiskFull && on_commit == ErrorCode::kDiskFull ? 0 : 2);

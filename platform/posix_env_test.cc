@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/raised_code.h"
-#include "platform/scratch_directory.h"
+#include "testing/raised_code.h"
+#include "testing/scratch_directory.h"
 
 namespace murmlix {
 namespace {

@@ -53,15 +53,13 @@ class PosixRandomFile : public RandomFile {
   explicit PosixRandomFile(UniqueFd fd) : fd_(std::move(fd)) {}
 
   std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
-    std::size_t done = 0;
-    while (done < size) {
-      ssize_t n = ::pread(fd_.get(), buffer + done, size - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) raise_errno(errno);
-      if (n == 0) break;  // end of file
-      done += static_cast<std::size_t>(n);
+    // Only regular files are opened here, and a regular file reads short only at its end:
+    // no second read to find a zero, which every logon would pay for.
+    for (;;) {
+      ssize_t n = ::pread(fd_.get(), buffer, size, static_cast<off_t>(offset));
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) raise_errno(errno);
     }
-    return done;
   }
 
   void write_at(std::uint64_t offset, std::string_view bytes) override {

@@ -6,7 +6,7 @@
 namespace murmlix {
 
 StandardConsole::StandardConsole()
-    : output_(STDOUT_FILENO, locale_is_utf8(), isatty(STDOUT_FILENO) == 1) {
+    : output_(STDOUT_FILENO, StreamOutput::Charset::kFromLocale, isatty(STDOUT_FILENO) == 1) {
   console_.set_listener(&output_);
 }
 

@@ -21,16 +21,23 @@ bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 }  // namespace
 
-StreamOutput::StreamOutput(int fd, bool utf8, bool terminal)
-    : fd_(fd), utf8_(utf8), terminal_(terminal) {}
+StreamOutput::StreamOutput(int fd, Charset charset, bool terminal)
+    : fd_(fd), charset_(charset), terminal_(terminal) {}
 
 StreamOutput::~StreamOutput() { flush(); }
 
 void StreamOutput::on_glyph(unsigned char glyph) {
-  if (utf8_) {
-    pending_ += cp437_utf8(glyph);
+  if (glyph >= 0x20 && glyph < 0x7F) {
+    pending_ += static_cast<char>(glyph);
   } else {
-    pending_ += is_control(glyph) ? '?' : static_cast<char>(glyph);
+    if (charset_ == Charset::kFromLocale) {
+      charset_ = locale_is_utf8() ? Charset::kUtf8 : Charset::kRaw;
+    }
+    if (charset_ == Charset::kUtf8) {
+      pending_ += cp437_utf8(glyph);
+    } else {
+      pending_ += is_control(glyph) ? '?' : static_cast<char>(glyph);
+    }
   }
   if (pending_.size() > kFlushThreshold) flush();
 }

@@ -10,9 +10,13 @@ namespace murmlix {
 
 class StreamOutput : public ConsoleListener {
  public:
-  // utf8: write each glyph as UTF-8, else as its raw byte. terminal: the descriptor is a
-  // terminal, so a clear may be written as an escape sequence; otherwise none is ever written.
-  StreamOutput(int fd, bool utf8, bool terminal);
+  enum class Charset { kUtf8, kRaw, kFromLocale };
+
+  // kUtf8: each glyph as UTF-8; kRaw: as its byte; kFromLocale: as the locale's codeset says,
+  // asked only when a glyph outside printable ASCII comes (the locale costs time to load, and
+  // most runs print none). terminal: the descriptor is a terminal, so a clear may be written as
+  // an escape sequence; otherwise none is ever written.
+  StreamOutput(int fd, Charset charset, bool terminal);
   ~StreamOutput() override;  // flushes
 
   void on_glyph(unsigned char glyph) override;
@@ -22,7 +26,7 @@ class StreamOutput : public ConsoleListener {
 
  private:
   int fd_;
-  bool utf8_;
+  Charset charset_;
   bool terminal_;
   std::string pending_;
 };

@@ -13,7 +13,7 @@
 #include "murmlix/screens.h"
 #include "murmlix/texts.h"
 #include "platform/posix_env.h"
-#include "platform/scratch_directory.h"
+#include "testing/scratch_directory.h"
 #include "store/random_pick.h"
 #include "tests/binaries.h"
 

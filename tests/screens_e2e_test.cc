@@ -6,7 +6,7 @@
 #include "build_config.h"
 #include "murmlix/screens.h"
 #include "murmlix/texts.h"
-#include "platform/scratch_directory.h"
+#include "testing/scratch_directory.h"
 #include "tests/binaries.h"
 
 namespace murmlix::testing {

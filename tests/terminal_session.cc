@@ -1,0 +1,83 @@
+#include "tests/terminal_session.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace murmlix::testing {
+namespace {
+
+long now_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(const std::vector<std::string>& argv,
+                                 const std::vector<std::string>& environment_changes) {
+  winsize size{25, 80, 0, 0};
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ == 0) {
+    for (const std::string& change : environment_changes) putenv(const_cast<char*>(change.c_str()));
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+}
+
+TerminalSession::~TerminalSession() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+bool TerminalSession::read_some(int timeout_ms) {
+  pollfd fd{master_, POLLIN, 0};
+  if (poll(&fd, 1, timeout_ms) <= 0) return false;
+  char buffer[4096];
+  ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n <= 0) return false;  // EIO once the program has closed the terminal
+  output_.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool TerminalSession::wait_for(const std::string& text, int timeout_ms) {
+  long deadline = now_ms() + timeout_ms;
+  while (output_.find(text) == std::string::npos) {
+    long left = deadline - now_ms();
+    if (left <= 0) return false;
+    if (!read_some(static_cast<int>(left))) usleep(10000);  // nothing more, or hung up
+  }
+  return true;
+}
+
+void TerminalSession::type(const std::string& keys) {
+  ssize_t written = write(master_, keys.data(), keys.size());
+  (void)written;
+}
+
+int TerminalSession::wait_exit(int timeout_ms) {
+  long deadline = now_ms() + timeout_ms;
+  int status = 0;
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (now_ms() >= deadline) return -1;
+    read_some(20);  // keeps draining, so the program never blocks on a full terminal
+  }
+  exited_ = true;
+  while (read_some(0)) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace murmlix::testing

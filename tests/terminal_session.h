@@ -1,0 +1,34 @@
+// A program running in a pseudo-terminal, as a sysop or a caller sees it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace murmlix::testing {
+
+class TerminalSession {
+ public:
+  // Starts argv in the current directory with the environment changes ("NAME=value").
+  TerminalSession(const std::vector<std::string>& argv,
+                  const std::vector<std::string>& environment_changes);
+  ~TerminalSession();
+
+  // Reads until the output so far contains text; false after timeout_ms without it.
+  bool wait_for(const std::string& text, int timeout_ms = 5000);
+  void type(const std::string& keys);
+  // Waits for the end of the program; its exit status, or -1 if it had to be killed.
+  int wait_exit(int timeout_ms = 5000);
+  const std::string& output() const { return output_; }
+
+ private:
+  bool read_some(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string output_;
+  bool exited_ = false;
+};
+
+}  // namespace murmlix::testing
