@@ -4,21 +4,12 @@
 
 #include "common/error.h"
 #include "testing/fake_env.h"
+#include "testing/raised_code.h"
 
 namespace murmlix {
 namespace {
 
 using testing::FakeEnv;
-
-ErrorCode failure_of(auto&& operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  ADD_FAILURE() << "no failure raised";
-  return ErrorCode::kIllegalFunctionCall;
-}
 
 std::string record(std::string_view text) {
   std::string bytes = {static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)};
@@ -56,7 +47,7 @@ TEST(DataFileTest, LengthLimitIs510BytesAndALongerTextChangesNothing) {
   data.write(2, std::string(510, 'x'));
   EXPECT_EQ(data.read(2), std::string(510, 'x'));
   std::string before = *env.find(kDataFileName);
-  EXPECT_EQ(failure_of([&] { data.write(2, std::string(511, 'y')); }), ErrorCode::kBadRecordLength);
+  EXPECT_EQ(raised_code([&] { data.write(2, std::string(511, 'y')); }), ErrorCode::kBadRecordLength);
   EXPECT_EQ(*env.find(kDataFileName), before);
 }
 
@@ -65,10 +56,10 @@ TEST(DataFileTest, RecordNumbersBelowOneFailAndNumbersRoundHalvesToEven) {
   env.files["MURMLIX.DAT"] = record("count") + std::string(505, '\0') + record("two") +
                              std::string(507, '\0') + record("three");
   DataFile data(env, FileMode::kReadDenyWrite);
-  EXPECT_EQ(failure_of([&] { data.read(0); }), ErrorCode::kBadRecordNumber);
-  EXPECT_EQ(failure_of([&] { data.read(-3); }), ErrorCode::kBadRecordNumber);
-  EXPECT_EQ(failure_of([&] { data.read(0.5f); }), ErrorCode::kBadRecordNumber);
-  EXPECT_EQ(failure_of([&] { data.write(0, "x"); }), ErrorCode::kBadRecordNumber);
+  EXPECT_EQ(raised_code([&] { data.read(0); }), ErrorCode::kBadRecordNumber);
+  EXPECT_EQ(raised_code([&] { data.read(-3); }), ErrorCode::kBadRecordNumber);
+  EXPECT_EQ(raised_code([&] { data.read(0.5f); }), ErrorCode::kBadRecordNumber);
+  EXPECT_EQ(raised_code([&] { data.write(0, "x"); }), ErrorCode::kBadRecordNumber);
   EXPECT_EQ(data.read(1.5f), "two");
   EXPECT_EQ(data.read(2.5f), "two");
   EXPECT_EQ(data.read(3.5f), "");  // record 4 lies beyond the end
@@ -79,7 +70,7 @@ TEST(DataFileTest, StoredLengthAbove510IsBadRecordLength) {
   FakeEnv env;
   env.files["MURMLIX.DAT"] = std::string("\xFF\x01", 2) + "x";
   DataFile data(env, FileMode::kReadDenyWrite);
-  EXPECT_EQ(failure_of([&] { data.read(1); }), ErrorCode::kBadRecordLength);
+  EXPECT_EQ(raised_code([&] { data.read(1); }), ErrorCode::kBadRecordLength);
 }
 
 TEST(DataFileTest, TextCutByTheEndOfTheFileReadsAsZeros) {
