@@ -19,7 +19,7 @@
 namespace murmlix {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 constexpr int kMaxLinksFollowed = 40;  // as the kernel's own limit on a path
 constexpr int kMaxTemporaryNameTries = 100;
 

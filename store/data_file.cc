@@ -7,7 +7,7 @@
 namespace murmlix {
 namespace {
 
-constexpr std::size_t kWindowSize = 64 * 1024;
+constexpr std::size_t kWindowSize = std::size_t{64} * 1024;
 // Record numbers beyond the DOS range cannot exist in any real file.
 constexpr double kMaxRecord = 2147483647.0;
 
