@@ -1,18 +1,15 @@
 /* The least a rumor listing must cost: the same data file open, locks and reads as murmlix L, the
  * same bytes into murmlixs.ans through a buffer and an atomic replace, in plain C. The benchmark
  * checks that both write identical files before it compares their times. */
-#define _GNU_SOURCE
-#include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-enum { kRecordLength = 512, kWindowSize = 64 * 1024, kOutputBufferSize = 64 * 1024 };
+#include "bench/reference_common.h"
 
-static const char kDataName[] = "MURMLIX.DAT";
+enum { kWindowSize = 64 * 1024, kOutputBufferSize = 64 * 1024 };
+
 static const char kOutputName[] = "murmlixs.ans";
 /* Two print zones of 14 blanks start each title line. */
 static const char kHead[] =
@@ -22,28 +19,6 @@ static const char kHead[] =
     "- Rumor Listing -\r\n"
     "\r\n"
     "Total Rumors listed:";
-
-static void fail(const char* what) {
-  fprintf(stderr, "reference_listing: %s: %s\n", what, strerror(errno));
-  exit(1);
-}
-
-static void lock(int fd, int command, struct flock* request) {
-  if (fcntl(fd, command, request) != 0) fail("fcntl");
-}
-
-static void lock_for_reading(int fd) {
-  const off_t marker = (off_t)1 << 62;
-  struct flock reader = {.l_type = F_RDLCK, .l_whence = SEEK_SET, .l_start = marker, .l_len = 1};
-  lock(fd, F_OFD_SETLK, &reader);
-  struct flock writer = {
-      .l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = marker + 1, .l_len = 1};
-  lock(fd, F_OFD_GETLK, &writer);
-  if (writer.l_type != F_UNLCK) {
-    fprintf(stderr, "reference_listing: data file held by a writer\n");
-    exit(1);
-  }
-}
 
 /* Records read a window at a time, as a listing reads them in order. */
 struct Records {

@@ -1,35 +1,15 @@
 /* The least a random-rumor run must cost: the system calls brisko needs, in plain C with no C++
  * runtime, and a trivial pick. The start-up benchmark compares brisko and murmlix R with it. */
-#define _GNU_SOURCE
-#include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-enum { kRecordLength = 512 };
+#include "bench/reference_common.h"
 
-static const char kDataName[] = "MURMLIX.DAT";
 static const char kOutputName[] = "murmlix.ans";
 static const char kBanner[] = "Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  " BBS_PHONE " ]=-\n";
-
-static void fail(const char* what) {
-  fprintf(stderr, "reference_pick: %s: %s\n", what, strerror(errno));
-  exit(1);
-}
-
-static int lock(int fd, int command, short type, off_t start) {
-  struct flock request = {0};
-  request.l_type = type;
-  request.l_whence = SEEK_SET;
-  request.l_start = start;
-  request.l_len = 1;
-  if (fcntl(fd, command, &request) != 0) fail("fcntl");
-  return request.l_type;
-}
 
 /* The text of the record at offset, NUL-terminated; empty past the end of the file. */
 static size_t read_record(int fd, off_t offset, char text[kRecordLength]) {
@@ -70,12 +50,7 @@ static void replace_output(const char* bytes, size_t size) {
 int main(void) {
   int fd = open(kDataName, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) fail("open");
-  const off_t marker = (off_t)1 << 62;
-  if (lock(fd, F_OFD_SETLK, F_RDLCK, marker) != F_RDLCK ||
-      lock(fd, F_OFD_GETLK, F_WRLCK, marker + 1) != F_UNLCK) {
-    fprintf(stderr, "reference_pick: data file held by a writer\n");
-    return 1;
-  }
+  lock_for_reading(fd);
   char text[kRecordLength];
   read_record(fd, 0, text);
   long count = strtol(text, NULL, 10);

@@ -8,7 +8,7 @@
 #include "store/random_pick.h"
 
 int main() {
-  murmlix::ignore_fatal_signals();
+  murmlix::install_signal_handlers();
   murmlix::StandardConsole console;
   murmlix::Env& env = murmlix::posix_env();
   try {

@@ -46,6 +46,10 @@ class Console : public Channel {
   // Rows 1 to 24 become blanks in the current colours; cursor to row 1, column 1.
   void clear();
 
+  // Shows a byte as its glyph at the cursor even where print would act on it (a typed Tab or
+  // Escape in the editor), then moves right as print does.
+  void put_glyph(unsigned char glyph);
+
   void item(std::string_view bytes) override;
   void zone() override;
   void end_line() override;
@@ -58,7 +62,6 @@ class Console : public Channel {
 
  private:
   void put(unsigned char byte);
-  void put_glyph(unsigned char glyph);
   void new_row();
   void scroll();
 

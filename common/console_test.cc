@@ -324,3 +324,19 @@ TEST_F(ConsoleTest, LocateRoundsHalvesToEvenAndRefusesPlacesOffTheScreen) {
 
 }  // namespace
 }  // namespace murmlix
+
+namespace murmlix {
+namespace {
+
+TEST(ConsolePutGlyphTest, ControlBytesShowAsGlyphsInsteadOfActing) {
+  Console console(5, 10);
+  for (unsigned char byte : {9, 13, 10, 12, 27, 7}) console.put_glyph(byte);
+  EXPECT_EQ(console.row(), 5);
+  EXPECT_EQ(console.column(), 16);
+  EXPECT_EQ(console.cell(5, 10).glyph, 9);
+  EXPECT_EQ(console.cell(5, 11).glyph, 13);
+  EXPECT_EQ(console.cell(5, 14).glyph, 27);
+}
+
+}  // namespace
+}  // namespace murmlix

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace murmlix {
@@ -66,9 +67,9 @@ char* write_whole(char* out, std::int32_t whole) { return std::to_chars(out, out
 // rounding up (not to even: the exact expansion decides, not the binary neighbours).
 char* write_rounded(char* out, double magnitude) {
   char exact[kExactPrecision + 16];
-  const auto end = std::to_chars(exact, exact + sizeof exact, magnitude,
-                                 std::chars_format::scientific, kExactPrecision)
-                       .ptr;
+  // snprintf, not the floating-point to_chars, whose rounding-mode calls pull the maths library
+  // into every program's start-up for a path that only fractions take.
+  const char* end = exact + std::snprintf(exact, sizeof exact, "%.*e", kExactPrecision, magnitude);
   // Layout d.ddd...e±XX: the kept digits are exact[0] and exact[2..7], the first dropped exact[8].
   std::int32_t kept = exact[0] - '0';
   for (int i = 2; i < kSignificantDigits + 1; ++i) kept = kept * 10 + (exact[i] - '0');
@@ -95,7 +96,8 @@ char* write_decimal(char* out, Single value) {
   if (std::isnan(value)) return write_whole(out, 0);
   // Conversions saturate, so infinity only arrives from outside; it prints as the largest value.
   const double magnitude = std::isinf(value) ? FLT_MAX : std::fabs(static_cast<double>(value));
-  if (magnitude < kWholeLimit && magnitude == std::floor(magnitude)) {
+  if (magnitude < kWholeLimit &&
+      magnitude == static_cast<double>(static_cast<std::int32_t>(magnitude))) {
     return write_whole(out, static_cast<std::int32_t>(magnitude));
   }
   return write_rounded(out, magnitude);
@@ -162,7 +164,9 @@ Single read_radix(Reader& reader, int bits_per_digit) {
       if (dropped_bits < 200) dropped_bits += bits_per_digit;
     }
   }
-  return saturate(std::ldexp(static_cast<double>(static_cast<Single>(bits)), dropped_bits));
+  double value = static_cast<Single>(bits);
+  for (int i = 0; i < dropped_bits; ++i) value *= 2;  // exact, and no maths library
+  return saturate(value);
 }
 
 // The significant digits of a decimal text; value = digits * 10^scale.
@@ -244,12 +248,20 @@ Single read_decimal(Reader& reader) {
 
 }  // namespace
 
+double floor_whole(double value) {
+  // From 2^52 on every double is whole; NaN and infinities pass through unchanged.
+  if (!(std::fabs(value) < 0x1p52)) return value;
+  const double truncated = static_cast<double>(static_cast<std::int64_t>(value));
+  return truncated > value ? truncated - 1 : truncated;
+}
+
 double round_half_even(Single value) {
   const double exact = value;
-  const double below = std::floor(exact);
-  const double fraction = exact - below;
-  const bool below_is_odd = std::fmod(below, 2.0) != 0;
-  return fraction > 0.5 || (fraction == 0.5 && below_is_odd) ? below + 1 : below;
+  const double below = floor_whole(exact);
+  const double fraction = exact - below;  // exact: a float has no bits below 2^-149
+  // Halves only exist below 2^23, where below fits an integer.
+  if (fraction == 0.5) return static_cast<std::int64_t>(below) % 2 == 0 ? below : below + 1;
+  return fraction > 0.5 ? below + 1 : below;
 }
 
 std::string decimal_text(Single value) {

@@ -8,6 +8,9 @@ namespace murmlix {
 
 using Single = float;
 
+// The largest whole number not above value.
+double floor_whole(double value);
+
 // Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double round_half_even(Single value);
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "common/console.h"
+#include "common/display.h"
+#include "common/keyboard.h"
 #include "platform/env.h"
 
 namespace murmlix {
@@ -12,6 +14,8 @@ enum class Trap { kNone, kMain, kSerial };
 struct Context {
   Env& env;
   Console& console;
+  Display& display;
+  Keyboard& keyboard;
   Trap trap = Trap::kMain;
 };
 

@@ -1,8 +1,10 @@
 #include "murmlix/dispatcher.h"
 
+#include "murmlix/editor/add_replace.h"
 #include "murmlix/listing.h"
 #include "murmlix/reset.h"
 #include "murmlix/screens.h"
+#include "murmlix/serial/serial_options.h"
 #include "murmlix/texts.h"
 #include "store/random_pick.h"
 
@@ -28,7 +30,10 @@ void dispatch(Context& run, std::string_view word) {
   if (word == "I") return show_info(run.console);
   if (word == "N") return reset_with_default_rumors(run);
   if (word == "R") write_rumor_output(run.env, random_pick(run.env));
+  if (word == "E") return serial_input(run);
   if (word == "L") write_rumor_listing(run);
+  if (word == "A") return add_or_replace_rumor(run);
+  if (word == "C1") return modem_send(run);
   show_closing_banner(run.console);
 }
 
@@ -38,6 +43,8 @@ bool run_trap(Context& run, const Failure&) {
       print_line(run.console, kMainHandlerLine);
       return true;
     case Trap::kSerial:
+      for (std::string_view line : kSerialHandlerLines) print_line(run.console, line);
+      return true;
     case Trap::kNone:
       break;
   }

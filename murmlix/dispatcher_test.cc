@@ -7,7 +7,9 @@
 #include "murmlix/screens.h"
 #include "murmlix/texts.h"
 #include "testing/console_transcript.h"
+#include "testing/fake_display.h"
 #include "testing/fake_env.h"
+#include "testing/fake_keyboard.h"
 
 namespace murmlix {
 namespace {
@@ -48,7 +50,9 @@ Outcome run_word(std::string_view word, testing::FakeEnv env = {}) {
   Outcome outcome{"", std::move(env)};
   Console console;
   testing::ConsoleTranscript transcript(console);
-  Context run{outcome.env, console};
+  testing::FakeDisplay display;
+  testing::FakeKeyboard keyboard;
+  Context run{outcome.env, console, display, keyboard};
   try {
     dispatch(run, word);
   } catch (const Failure& failure) {

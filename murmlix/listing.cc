@@ -24,9 +24,11 @@ void write_rumor_listing(Context& run) {
   print_line(listing, print_form(count));
   const Single limit = count;
   for (Single k = 1; k <= limit; k += 1) {
-    listing.item(print_form(k));
-    listing.item("- ");
-    print_line(listing, data.read(k + Single{1}));
+    // The items of one statement written as one: a listing of 100,000 rumors stays quick.
+    std::string line = print_form(k);
+    line += "- ";
+    line += data.read(k + Single{1});
+    print_line(listing, line);
     // A float counter stops growing at 2^24: a corrupt huge count must still end.
     if (k + Single{1} == k) break;
   }

@@ -4,7 +4,9 @@
 
 #include "murmlix/reset.h"
 #include "store/data_file.h"
+#include "testing/fake_display.h"
 #include "testing/fake_env.h"
+#include "testing/fake_keyboard.h"
 
 namespace murmlix {
 namespace {
@@ -14,7 +16,9 @@ const std::string kHead = std::string(28, ' ') + "  Murmlix v2.3\xE1\r\n" + std:
 
 std::string list(testing::FakeEnv& env) {
   Console console;
-  Context run{env, console};
+  testing::FakeDisplay display;
+  testing::FakeKeyboard keyboard;
+  Context run{env, console, display, keyboard};
   write_rumor_listing(run);
   return *env.find(kListingName);
 }

@@ -3,9 +3,9 @@
 #include "platform/posix_env.h"
 
 int main(int argc, char** argv) {
-  murmlix::ignore_fatal_signals();
+  murmlix::install_signal_handlers();
   murmlix::StandardConsole console;
-  murmlix::Context run{murmlix::posix_env(), console.console()};
+  murmlix::Context run{murmlix::posix_env(), console.console(), console, console.keyboard()};
   try {
     murmlix::dispatch(run, murmlix::option_word(argc, argv));
   } catch (const murmlix::Failure& failure) {

@@ -7,7 +7,9 @@
 #include "build_config.h"
 #include "store/data_file.h"
 #include "testing/console_transcript.h"
+#include "testing/fake_display.h"
 #include "testing/fake_env.h"
+#include "testing/fake_keyboard.h"
 
 namespace murmlix {
 namespace {
@@ -17,7 +19,9 @@ TEST(ResetTest, OldFileIsReplacedByCountSixAndTheDefaultRumors) {
   env.files["MURMLIX.DAT"] = std::string(20000, 'x');
   Console console;
   testing::ConsoleTranscript transcript(console);
-  Context run{env, console};
+  testing::FakeDisplay display;
+  testing::FakeKeyboard keyboard;
+  Context run{env, console, display, keyboard};
   reset_with_default_rumors(run);
 
   EXPECT_EQ(transcript.text, "Creating murmlix.dat and adding 6 default rumors...\n");
@@ -44,7 +48,9 @@ TEST(ResetTest, FailureToWriteLeavesWhatWasWrittenAndRaises) {
   env.files["MURMLIX.DAT"] = "old";
   env.fail_at = 5;  // remove, open, count record, rumor 1, then rumor 2 fails
   Console console;
-  Context run{env, console};
+  testing::FakeDisplay display;
+  testing::FakeKeyboard keyboard;
+  Context run{env, console, display, keyboard};
   EXPECT_THROW(reset_with_default_rumors(run), Failure);
   DataFile data(env, FileMode::kReadDenyWrite);
   EXPECT_EQ(read_count(data), 6);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/number.h"
+#include "platform/serial_device.h"
 
 namespace murmlix {
 
@@ -56,6 +57,12 @@ class Env {
 
   // Local time of day in seconds since midnight, with hundredths (45296.5 at 12:34:56.50).
   virtual Single seconds_since_midnight() = 0;
+
+  // Milliseconds on a clock that never jumps, for time-outs.
+  virtual std::uint64_t monotonic_ms() = 0;
+
+  // Opens COM1. Device unavailable when it is missing or not a serial device.
+  virtual std::unique_ptr<SerialDevice> open_serial() = 0;
 };
 
 }  // namespace murmlix

@@ -4,7 +4,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -24,24 +23,6 @@ std::string report_line(const Failure& failure, std::string_view module) {
   return line;
 }
 
-// One key without echo, after a short pause and with keys typed ahead thrown away.
-void wait_for_key() {
-  termios saved;
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  termios raw = saved;
-  raw.c_lflag &= ~(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  timespec pause{0, 250'000'000};
-  nanosleep(&pause, nullptr);
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  char key;
-  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-  }
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-}
-
 }  // namespace
 
 void report_failure(StandardConsole& standard, const Failure& failure, std::string_view module) {
@@ -49,10 +30,19 @@ void report_failure(StandardConsole& standard, const Failure& failure, std::stri
   console.end_line();
   print_line(console, report_line(failure, module));
   if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
+    standard.hold_keyboard();
     console.end_line();
     console.item("Hit any key to return to system");
     standard.flush();
-    wait_for_key();
+    // Keys typed before the report was readable must not dismiss it.
+    timespec pause{0, 250'000'000};
+    nanosleep(&pause, nullptr);
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    try {
+      standard.keyboard().wait();
+    } catch (const InputEnded&) {
+      // The terminal went away: nobody is left to read the report.
+    }
     console.end_line();
   }
 }

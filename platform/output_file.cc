@@ -1,6 +1,7 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,10 +81,27 @@ void check_replaceable(const Target& target) {
   if (locked_by_other(fd.get(), {0, 0})) raise(ErrorCode::kPermissionDenied);
 }
 
+// The temporary file being written, kept where a signal handler may read it: one at a time.
+char unfinished_path[PATH_MAX];
+volatile sig_atomic_t unfinished = 0;
+
 // Removes the file at path when it goes, unless path was cleared first.
 struct RemovedUnlessKept {
   std::string path;
+  void set(std::string new_path) {
+    path = std::move(new_path);
+    if (path.size() < sizeof unfinished_path) {
+      path.copy(unfinished_path, path.size());
+      unfinished_path[path.size()] = '\0';
+      unfinished = 1;
+    }
+  }
+  void keep() {
+    unfinished = 0;
+    path.clear();
+  }
   ~RemovedUnlessKept() {
+    unfinished = 0;
     if (!path.empty()) ::unlink(path.c_str());
   }
 };
@@ -98,7 +116,7 @@ UniqueFd create_beside(const std::string& target, RemovedUnlessKept& temporary) 
     std::string path = prefix + std::to_string(counter++);
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
     if (fd.valid()) {
-      temporary.path = std::move(path);
+      temporary.set(std::move(path));
       return fd;
     }
     if (errno != EEXIST || tries == kMaxTemporaryNameTries) raise_errno(errno);
@@ -136,7 +154,7 @@ class ReplacementFile : public OutputFile {
     flush();
     if (::close(fd_.release()) != 0 && errno != EINTR) fail(errno);
     if (::rename(temporary_.path.c_str(), target_.c_str()) != 0) fail(errno);
-    temporary_.path.clear();
+    temporary_.keep();
   }
 
  private:
@@ -171,6 +189,10 @@ class ReplacementFile : public OutputFile {
 };
 
 }  // namespace
+
+void remove_unfinished_output() noexcept {
+  if (unfinished != 0) ::unlink(unfinished_path);
+}
 
 std::unique_ptr<OutputFile> replace_output_file(std::string_view name) {
   Target target = final_target(checked_file_name(name));

@@ -1,7 +1,12 @@
 #include "platform/posix_env.h"
 
+#include <time.h>
+
+#include <cstdlib>
+
 #include "platform/clock.h"
 #include "platform/output_file.h"
+#include "platform/posix_serial_device.h"
 #include "platform/shared_file.h"
 
 namespace murmlix {
@@ -17,6 +22,17 @@ class PosixEnv : public Env {
     return replace_output_file(name);
   }
   Single seconds_since_midnight() override { return local_seconds_since_midnight(); }
+  std::uint64_t monotonic_ms() override {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+  }
+  // COM1 is the tty MURMLIX_COM1 names, the first UART when it names none.
+  std::unique_ptr<SerialDevice> open_serial() override {
+    const char* path = std::getenv("MURMLIX_COM1");
+    return open_posix_serial_device(path != nullptr ? path : "/dev/ttyS0");
+  }
 };
 
 }  // namespace

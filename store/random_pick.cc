@@ -1,7 +1,5 @@
 #include "store/random_pick.h"
 
-#include <cmath>
-
 #include "store/data_file.h"
 #include "store/random_source.h"
 
@@ -10,7 +8,7 @@ namespace murmlix {
 Single pick_rumor_number(Single count, Single seed) {
   Single r = first_random_value(seed);
   // The product of two floats is exact in double precision.
-  return static_cast<Single>(std::floor(static_cast<double>(r) * count) + 1.0);
+  return static_cast<Single>(floor_whole(static_cast<double>(r) * count) + 1.0);
 }
 
 std::string random_pick(Env& env) {

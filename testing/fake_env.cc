@@ -85,4 +85,9 @@ std::unique_ptr<OutputFile> FakeEnv::replace_output(std::string_view name) {
   return std::make_unique<FakeOutputFile>(*this, upper(name));
 }
 
+std::unique_ptr<SerialDevice> FakeEnv::open_serial() {
+  if (!com1) raise(ErrorCode::kDeviceUnavailable);
+  return std::make_unique<FakeSerialDevice>(*com1, clock_ms);
+}
+
 }  // namespace murmlix::testing

@@ -7,6 +7,7 @@
 
 #include "common/error.h"
 #include "platform/env.h"
+#include "testing/fake_serial_device.h"
 
 namespace murmlix::testing {
 
@@ -16,10 +17,15 @@ class FakeEnv : public Env {
   void remove_shared(std::string_view name) override;
   std::unique_ptr<OutputFile> replace_output(std::string_view name) override;
   Single seconds_since_midnight() override { return time_of_day; }
+  std::uint64_t monotonic_ms() override { return clock_ms; }
+  // Device unavailable while com1 is unset.
+  std::unique_ptr<SerialDevice> open_serial() override;
 
   // Files by upper-cased name, as DOS matches them.
   std::map<std::string, std::string> files;
   Single time_of_day = 0;
+  std::uint64_t clock_ms = 0;
+  std::optional<FakeSerialLink> com1;
   // The next file operation (open, read, write, commit, remove) counted from 1 that fails.
   std::optional<int> fail_at;
   ErrorCode fail_with = ErrorCode::kDiskFull;

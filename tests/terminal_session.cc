@@ -7,7 +7,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <termios.h>
+
 #include <cstdlib>
+#include <cstring>
 
 namespace murmlix::testing {
 namespace {
@@ -78,6 +82,16 @@ int TerminalSession::wait_exit(int timeout_ms) {
   while (read_some(0)) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string TerminalSession::modes() const {
+  termios modes{};
+  int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  tcgetattr(slave, &modes);
+  close(slave);
+  std::string bytes(sizeof modes, '\0');
+  std::memcpy(bytes.data(), &modes, sizeof modes);
+  return bytes;
 }
 
 }  // namespace murmlix::testing

@@ -21,6 +21,9 @@ class TerminalSession {
   // Waits for the end of the program; its exit status, or -1 if it had to be killed.
   int wait_exit(int timeout_ms = 5000);
   const std::string& output() const { return output_; }
+  pid_t pid() const { return pid_; }
+  // The terminal's modes as the program's side sees them, in a form to compare (as stty -g).
+  std::string modes() const;
 
  private:
   bool read_some(int timeout_ms);

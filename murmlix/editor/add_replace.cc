@@ -1,0 +1,109 @@
+#include "murmlix/editor/add_replace.h"
+
+#include <optional>
+#include <string>
+
+#include "common/error.h"
+#include "murmlix/editor/colour_chooser.h"
+#include "murmlix/editor/editor_state.h"
+#include "murmlix/editor/line_editor.h"
+#include "store/data_file.h"
+
+namespace murmlix {
+namespace {
+
+constexpr int kQuestionRow = 7;
+constexpr int kResultRow = 8;
+constexpr int kNumberStartColumn = 38;
+constexpr int kNumberLimit = 3;
+constexpr int kQuestionForeground = 7;
+constexpr int kQuestionBackground = 8;
+
+std::string composed_rumor(const EditorState& state) {
+  switch (state.line_number) {
+    case 3:
+      return state.finished_line_1 + state.finished_line_2 + state.line_text;
+    case 2:
+      return state.finished_line_1 + state.line_text;
+    default:
+      return state.line_text;
+  }
+}
+
+char upper_case(const std::string& key) {
+  if (key.size() != 1) return 0;
+  const char c = key[0];
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+void show_result(Console& console, std::string_view message) {
+  console.locate(kResultRow, 1);
+  console.item(message);
+}
+
+void draw_editing_screen(Console& console, Single count) {
+  console.clear();
+  console.item("Total Rumors: ");
+  console.item(print_form(count));
+  console.end_line();
+  draw_editor_legend(console);
+  console.locate(3, 1);
+  print_line(console, "Enter Rumor Data [Maximum length perline: 75]: ");
+  console.color(15, 0);
+  console.locate(kRumorRow, kRumorStartColumn);
+  console.item("[");
+}
+
+void save_rumor(Console& console, DataFile& data, Single count, const std::string& rumor) {
+  // Checked before the count record is raised: a rumor that cannot be stored must not count.
+  if (rumor.size() > kMaxTextLength) raise(ErrorCode::kBadRecordLength);
+  const Single new_count = count + 1;
+  data.write(1, text_form(new_count));
+  data.write(new_count + 1, rumor);
+  show_result(console, "Rumor SAVED...");
+}
+
+void replace_rumor(Context& run, EditorState& state, DataFile& data, Single count,
+                   const std::string& rumor) {
+  run.console.locate(kQuestionRow, 1);
+  print_line(run.console, "What rumor to replace [enter the #]:" + std::string(17, ' '));
+  state.row = kQuestionRow;
+  state.start_column = kNumberStartColumn;
+  state.line_limit = kNumberLimit;
+  edit_line(run.console, run.keyboard, state);
+  const Single number = to_number(state.line_text);
+  if (number < 1 || number > count) return show_result(run.console, "Invalid Rumor");
+  data.write(number + 1, rumor);
+  show_result(run.console, "Rumor Replaced...");
+}
+
+}  // namespace
+
+void add_or_replace_rumor(Context& run) {
+  EditorState state;
+  // Held with read and write access, no sharing asked, while the sysop types: the readers of
+  // other nodes are refused meanwhile.
+  std::optional<DataFile> data(std::in_place, run.env, FileMode::kReadWriteCompat);
+  const Single count = read_count(*data);
+
+  run.display.begin_full_screen();
+  draw_editing_screen(run.console, count);
+  edit_line(run.console, run.keyboard, state);
+
+  std::string rumor = composed_rumor(state);
+  if (rumor.empty()) return;
+  rumor += state.reset_sequence;
+
+  run.console.color(kQuestionForeground, kQuestionBackground);
+  run.console.locate(kQuestionRow, 1);
+  print_line(run.console, "Save rumor, Abort, Replace exsisting rumor [S/A/R]");
+  const char answer = upper_case(run.keyboard.wait());
+  if (answer != 'S' && answer != 'R') return show_result(run.console, "Rumor not SAVED...");
+
+  // Write-only for the record writes, and nobody reads a half-written record meanwhile.
+  data.emplace(run.env, FileMode::kWriteDenyRead);  // closes the old open first
+  if (answer == 'S') return save_rumor(run.console, *data, count, rumor);
+  replace_rumor(run, state, *data, count, rumor);
+}
+
+}  // namespace murmlix

@@ -1,0 +1,325 @@
+#include "murmlix/editor/add_replace.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "murmlix/editor/editor_test_support.h"
+#include "store/data_file.h"
+#include "testing/fake_display.h"
+#include "testing/fake_env.h"
+#include "testing/raised_code.h"
+
+namespace murmlix {
+namespace {
+
+using namespace std::string_literals;
+using testing::Colour;
+using testing::colour_at;
+using testing::first_column_not_in;
+using testing::shown;
+
+const std::string kReset = "\x1b[0m";
+const std::string kBlanks(80, ' ');
+constexpr Colour kQuestionColour{7, 8};
+
+std::string record(std::string_view text) {
+  return std::string{static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)} +
+         std::string(text);
+}
+
+// A data file of count "6" and the rumors r1 to r6, zeros between the records.
+std::string six_rumor_file() {
+  std::string bytes = record("6");
+  for (int k = 1; k <= 6; ++k) {
+    bytes.resize((bytes.size() + 511) / 512 * 512, '\0');
+    bytes += record("r" + std::to_string(k));
+  }
+  return bytes;
+}
+
+std::string repeat(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Notes each open and close of the data file with the number of keys still unread then.
+class FileWatchingEnv : public testing::FakeEnv {
+ public:
+  explicit FileWatchingEnv(const testing::FakeKeyboard& keyboard) : keyboard_(keyboard) {}
+
+  std::unique_ptr<RandomFile> open_shared(std::string_view name, FileMode mode) override {
+    note(mode == FileMode::kReadWriteCompat ? "open read-write compat"
+         : mode == FileMode::kWriteDenyRead ? "open write deny-read"
+                                            : "open read deny-write");
+    return std::make_unique<WatchedFile>(*this, FakeEnv::open_shared(name, mode));
+  }
+
+  std::vector<std::string> events;
+
+ private:
+  class WatchedFile : public RandomFile {
+   public:
+    WatchedFile(FileWatchingEnv& env, std::unique_ptr<RandomFile> file)
+        : env_(env), file_(std::move(file)) {}
+    ~WatchedFile() override { env_.note("close"); }
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
+      return file_->read_at(offset, buffer, size);
+    }
+    void write_at(std::uint64_t offset, std::string_view bytes) override {
+      env_.note("write record " + std::to_string(offset / kRecordLength + 1));
+      file_->write_at(offset, bytes);
+    }
+
+   private:
+    FileWatchingEnv& env_;
+    std::unique_ptr<RandomFile> file_;
+  };
+
+  void note(const std::string& event) {
+    events.push_back(event + ", " + std::to_string(keyboard_.keys.size()) + " keys left");
+  }
+
+  const testing::FakeKeyboard& keyboard_;
+};
+
+class AddReplaceTest : public ::testing::Test {
+ protected:
+  // Option A with the script as its keys (the end of the keys ends the input); the failure it
+  // raised, if any.
+  std::optional<ErrorCode> run_flow(std::string_view script) {
+    testing::queue_keys(keyboard, script);
+    return raised_code([&] { add_or_replace_rumor(run); });
+  }
+  std::string stored(Single record_number) {
+    return DataFile(env, FileMode::kReadDenyWrite).read(record_number);
+  }
+  void start_over(const std::string& data_file) {
+    env.files = {{"MURMLIX.DAT", data_file}};
+    env.events.clear();
+    keyboard.keys.clear();
+    console = Console();
+  }
+
+  testing::FakeKeyboard keyboard;
+  FileWatchingEnv env{keyboard};
+  Console console;
+  testing::FakeDisplay display;
+  Context run{env, console, display, keyboard};
+};
+
+TEST_F(AddReplaceTest, ScreenAtTheQuestion) {
+  start_over(six_rumor_file());
+  EXPECT_THROW(run_flow("ab\r"), InputEnded);
+  EXPECT_EQ(display.full_screens, 1);
+  EXPECT_EQ(shown(console, 1, 1, 18), "Total Rumors:  6  ");
+  EXPECT_EQ(first_column_not_in(console, Colour{7, 0}, 1, 1, 17), 0);
+  const std::string prompt = "Enter Rumor Data [Maximum length perline: 75]: ";
+  EXPECT_EQ(shown(console, 3), prompt + std::string(80 - prompt.size(), ' '));
+  EXPECT_EQ(first_column_not_in(console, Colour{1, 0}, 3, 1, static_cast<int>(prompt.size())), 0);
+  EXPECT_EQ(shown(console, 4), "  [ab" + std::string(73, ' ') + "] ");
+  EXPECT_EQ(colour_at(console, 4, 3), (Colour{15, 0}));
+  EXPECT_EQ(first_column_not_in(console, kQuestionColour, 4, 4, 79), 0);
+  const std::string question = "Save rumor, Abort, Replace exsisting rumor [S/A/R]";
+  EXPECT_EQ(shown(console, 7), question + std::string(30, ' '));
+  EXPECT_EQ(first_column_not_in(console, kQuestionColour, 7, 1, 50), 0);
+  EXPECT_EQ(shown(console, 11, 1, 31), "press CTRL-N to add a new line.");
+  EXPECT_EQ(shown(console, 20, 1, 9), "7 - BLUE ");
+  EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file());
+}
+
+struct SaveCase {
+  std::string name;
+  std::string script;
+  std::string rumor;
+};
+
+TEST_F(AddReplaceTest, SaveAppendsTheRumorAsComposedAndRaisesTheCount) {
+  const SaveCase kCases[] = {
+      {"three letters", "abc\rs", "abc" + kReset},
+      {"two lines of two letters: 86 bytes",
+       "ab\x0e"
+       "cd\rS",
+       "ab" + kBlanks.substr(2) + "cd" + kReset},
+      {"a colour between two letters",
+       "a\v2nnb\x0e"
+       "cd\rs",
+       "a\x1b[0;33mb" + kBlanks.substr(2) + "cd" + kReset},
+      {"three lines",
+       "a\x0e"
+       "b\x0e"
+       "c\rs",
+       "a" + kBlanks.substr(1) + "b" + kBlanks.substr(1) + "c" + kReset},
+      {"an empty first line and a second",
+       "\x0e"
+       "z\rs",
+       kBlanks + "z" + kReset},
+      {"510 bytes, the most a record holds", repeat("\v7yy", 46) + "\rs",
+       repeat("\x1b[0;1;5;34m", 46) + kReset},
+  };
+  for (const SaveCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start_over(six_rumor_file());
+    EXPECT_EQ(run_flow(c.script), std::nullopt);
+    EXPECT_EQ(stored(1), " 7");
+    EXPECT_EQ(stored(8), c.rumor);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(stored(k + 1), "r" + std::to_string(k));
+    EXPECT_EQ(shown(console, 8, 1, 15), "Rumor SAVED... ");
+    EXPECT_EQ(colour_at(console, 8, 1), kQuestionColour);
+  }
+}
+
+TEST_F(AddReplaceTest, WithoutADataFileTheFirstRumorIsSavedAsRumorOne) {
+  EXPECT_EQ(run_flow("abc\rs"), std::nullopt);
+  EXPECT_EQ(shown(console, 1, 1, 17), "Total Rumors:  0 ");
+  EXPECT_EQ(env.files["MURMLIX.DAT"],
+            record(" 1") + std::string(510 - 2, '\0') + "\x07\x00"s + "abc" + kReset);
+}
+
+TEST_F(AddReplaceTest, TheAnswerKeySavesReplacesOrDrops) {
+  struct AnswerCase {
+    std::string key;
+    std::string message;
+    std::string count;
+    std::string rumor_one;
+    std::string rumor_seven;
+  };
+  const std::string ab = "ab" + kReset;
+  const AnswerCase kCases[] = {
+      {"S", "Rumor SAVED...", " 7", "r1", ab},     {"s", "Rumor SAVED...", " 7", "r1", ab},
+      {"R", "Rumor Replaced...", "6", ab, ""},     {"r", "Rumor Replaced...", "6", ab, ""},
+      {"A", "Rumor not SAVED...", "6", "r1", ""},  {"x", "Rumor not SAVED...", "6", "r1", ""},
+      {"\r", "Rumor not SAVED...", "6", "r1", ""}, {"\0H"s, "Rumor not SAVED...", "6", "r1", ""},
+  };
+  for (const AnswerCase& c : kCases) {
+    SCOPED_TRACE(c.key);
+    start_over(six_rumor_file());
+    EXPECT_EQ(run_flow("ab\r" + c.key + "1\r"), std::nullopt);
+    EXPECT_EQ(shown(console, 8, 1, static_cast<int>(c.message.size()) + 1), c.message + " ");
+    EXPECT_EQ(stored(1), c.count);
+    EXPECT_EQ(stored(2), c.rumor_one);
+    EXPECT_EQ(stored(8), c.rumor_seven);
+    if (c.message == "Rumor not SAVED...") {
+      EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file()) << "dropped: nothing written";
+    }
+  }
+}
+
+TEST_F(AddReplaceTest, ReplaceWritesTheRecordOfTheTypedNumberWhenItIsARumor) {
+  struct NumberCase {
+    std::string typed;
+    int record;  // 0: invalid, nothing written
+  };
+  const NumberCase kCases[] = {
+      {"1", 2}, {"6", 7},  {"2.5", 4}, {"1.5", 2}, {" 3", 4}, {"2\v1nn5", 3}, {"7", 0},
+      {"0", 0}, {"-1", 0}, {"", 0},    {"ab", 0},  {".5", 0}, {"6.6", 0},     {"\v1nn4", 0},
+  };
+  for (const NumberCase& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    start_over(six_rumor_file());
+    EXPECT_EQ(run_flow("ab\rr" + c.typed + "\r"), std::nullopt);
+    if (c.record == 0) {
+      EXPECT_EQ(shown(console, 8, 1, 14), "Invalid Rumor ");
+      EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file());
+      continue;
+    }
+    EXPECT_EQ(shown(console, 8, 1, 18), "Rumor Replaced... ");
+    for (int record = 1; record <= 7; ++record) {
+      const std::string old = record == 1 ? "6" : "r" + std::to_string(record - 1);
+      EXPECT_EQ(stored(record), record == c.record ? "ab" + kReset : old) << record;
+    }
+  }
+}
+
+TEST_F(AddReplaceTest, NumberFieldIsDrawnAfterTheReplaceQuestion) {
+  start_over(six_rumor_file());
+  EXPECT_THROW(run_flow("\v5nnab\rr12"), InputEnded);
+  const std::string question = "What rumor to replace [enter the #]:";
+  EXPECT_EQ(shown(console, 7), question + "  12\xDB]" + std::string(38, ' '));
+  EXPECT_EQ(first_column_not_in(console, kQuestionColour, 7, 1, 38), 0);
+  EXPECT_EQ(first_column_not_in(console, Colour{4, 8}, 7, 39, 40), 0);
+  EXPECT_EQ(colour_at(console, 7, 42), (Colour{4, 8})) << "the field in the echo colour";
+  EXPECT_EQ(first_column_not_in(console, kQuestionColour, 7, 43, 53), 0)
+      << "53 bytes of question and blanks";
+  EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file());
+}
+
+TEST_F(AddReplaceTest, ResultOfTheNumberShowsInTheEchoColour) {
+  for (const std::string number : {"9", "3"}) {
+    start_over(six_rumor_file());
+    EXPECT_EQ(run_flow("\v5nna\rr" + number + "\r"), std::nullopt);
+    EXPECT_EQ(colour_at(console, 8, 1), (Colour{4, 8})) << number;
+  }
+}
+
+TEST_F(AddReplaceTest, CtrlNInTheNumberFieldTakesTheNumberFromRowFour) {
+  start_over(six_rumor_file());
+  EXPECT_EQ(run_flow("ab\rr9\x0e"
+                     "3\r"),
+            std::nullopt);
+  EXPECT_EQ(shown(console, 10, 1, 20), "Currently on Line #2");
+  EXPECT_EQ(shown(console, 4, 3, 5), "[3 ");
+  EXPECT_EQ(stored(4), "ab" + kReset);
+
+  start_over(six_rumor_file());
+  EXPECT_EQ(run_flow("a\x0e"
+                     "b\x0e"
+                     "c\rr\x0e"
+                     "2\r"),
+            std::nullopt);
+  EXPECT_EQ(shown(console, 10, 1, 24), "No more lines available!");
+  EXPECT_EQ(stored(3), "a" + kBlanks.substr(1) + "b" + kBlanks.substr(1) + "c" + kReset);
+}
+
+TEST_F(AddReplaceTest, TooLongARumorIsRefusedBeforeAnythingIsWritten) {
+  const std::string too_long = repeat("\v7yy", 46) + "a\r";  // 511 bytes with the reset
+  for (const std::string answer : {"s", "r1\r"}) {
+    SCOPED_TRACE(answer);
+    start_over(six_rumor_file());
+    EXPECT_EQ(run_flow(too_long + answer), ErrorCode::kBadRecordLength);
+    EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file());
+  }
+}
+
+TEST_F(AddReplaceTest, EmptyRumorOrEndedInputWritesNothing) {
+  for (const std::string script : {"\r", "ab", "ab\r", "ab\rr", "ab\rr1", "\v"}) {
+    SCOPED_TRACE(script);
+    start_over(six_rumor_file());
+    if (script == "\r") {
+      EXPECT_EQ(run_flow(script), std::nullopt);
+      EXPECT_EQ(shown(console, 7), kBlanks) << "no question for an empty rumor";
+    } else {
+      EXPECT_THROW(run_flow(script), InputEnded);
+    }
+    EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file());
+    EXPECT_EQ(env.events.back(), "close, 0 keys left");
+  }
+}
+
+TEST_F(AddReplaceTest, DataFileIsHeldForEditingThenReopenedWriteOnly) {
+  start_over(six_rumor_file());
+  EXPECT_EQ(run_flow("ab\rs"), std::nullopt);
+  EXPECT_EQ(env.events, (std::vector<std::string>{
+                            "open read-write compat, 4 keys left",
+                            "close, 0 keys left",
+                            "open write deny-read, 0 keys left",
+                            "write record 1, 0 keys left",
+                            "write record 8, 0 keys left",
+                            "close, 0 keys left",
+                        }));
+}
+
+TEST_F(AddReplaceTest, TooSmallATerminalStopsItBeforeAnythingIsDrawn) {
+  start_over(six_rumor_file());
+  display.too_small = true;
+  EXPECT_EQ(run_flow("abc\rs"), ErrorCode::kIllegalFunctionCall);
+  EXPECT_EQ(shown(console, 1), kBlanks);
+  EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file());
+}
+
+}  // namespace
+}  // namespace murmlix

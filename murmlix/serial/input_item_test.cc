@@ -1,0 +1,47 @@
+#include "murmlix/serial/input_item.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/fake_env.h"
+
+namespace murmlix {
+namespace {
+
+using namespace std::literals;
+
+TEST(InputItemTest, ItemEndsAsTheCallerTypesItAndNothingPastItIsRead) {
+  const struct {
+    std::string_view sent;
+    std::string_view item;
+    std::string_view unread;
+  } cases[] = {
+      {"\"a,b\rc\"rest", "a,b\rc", "rest"},
+      {"ab,cd", "ab", "cd"},
+      {"ab\rcd", "ab", "cd"},
+      {",x", "", "x"},
+      {"a\nb\n,c", "ab", "c"},
+      {"a\n\rb\rc", "a\rb", "c"},
+      {"a\n\0\rb,"sv, "a\rb", ""},
+      {"a\0b\0,"sv, "ab", ""},
+      {"   x y\t,z", "x y\t", "z"},
+      {"  \"q\",", "q", ","},
+      {"\r\n", "", "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.sent));
+    testing::FakeEnv env;
+    env.com1.emplace();
+    for (char byte : c.sent) {
+      env.com1->arriving.push_back({Received::Kind::kByte, static_cast<unsigned char>(byte)});
+    }
+    SerialPort port(env, "COM1:");
+    EXPECT_EQ(read_input_item(port), c.item);
+    std::string unread;
+    for (const Received& left : env.com1->arriving) unread.push_back(static_cast<char>(left.byte));
+    EXPECT_EQ(unread, c.unread);
+    EXPECT_EQ(env.com1->written, "") << "nothing is echoed";
+  }
+}
+
+}  // namespace
+}  // namespace murmlix

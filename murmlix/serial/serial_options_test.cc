@@ -1,0 +1,136 @@
+// C1 and E through the dispatcher and its traps, on a fake COM1.
+#include "murmlix/serial/serial_options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "murmlix/dispatcher.h"
+#include "murmlix/texts.h"
+#include "testing/console_transcript.h"
+#include "testing/fake_display.h"
+#include "testing/fake_env.h"
+#include "testing/fake_keyboard.h"
+
+namespace murmlix {
+namespace {
+
+const std::string kSerialHandler =
+    std::string(kSerialHandlerLines[0]) + "\n" + std::string(kSerialHandlerLines[1]) + "\n";
+const std::string kMainHandler = std::string(kMainHandlerLine) + "\n";
+
+// A data file of one rumor: the count record, then the rumor's record 512 bytes on.
+std::string one_rumor_file(std::string_view rumor) {
+  std::string bytes = {2, 0, ' ', '1'};
+  bytes.resize(512, '\0');
+  bytes += {static_cast<char>(rumor.size()), 0};
+  return bytes + std::string(rumor);
+}
+
+std::string run_word(std::string_view word, testing::FakeEnv& env) {
+  Console console;
+  testing::ConsoleTranscript transcript(console);
+  testing::FakeDisplay display;
+  testing::FakeKeyboard keyboard;
+  Context run{env, console, display, keyboard};
+  try {
+    dispatch(run, word);
+  } catch (const Failure& failure) {
+    EXPECT_TRUE(run_trap(run, failure));
+  }
+  return transcript.text;
+}
+
+class SerialOptionsTest : public ::testing::Test {
+ protected:
+  SerialOptionsTest() {
+    env.files["MURMLIX.DAT"] = one_rumor_file("Hi there");
+    env.com1.emplace();
+  }
+
+  testing::FakeEnv env;
+};
+
+TEST_F(SerialOptionsTest, ModemSendSendsTheRumorAndEndOfFileAndNothingElse) {
+  EXPECT_EQ(run_word("C1", env), "");
+  EXPECT_EQ(env.com1->settings, (LineSettings{300, Parity::kNone, 8, StopBits::kOne}));
+  EXPECT_EQ(env.com1->written, "Hi there\x1A");
+  EXPECT_FALSE(env.com1->control_lines);
+  EXPECT_TRUE(env.com1->released);
+}
+
+TEST_F(SerialOptionsTest, EveryModemSendFailureShowsOnlyTheSerialHandlerOnce) {
+  const struct {
+    const char* what;
+    std::function<void(testing::FakeEnv&)> arrange;
+  } cases[] = {
+      {"no COM1", [](testing::FakeEnv& e) { e.com1.reset(); }},
+      {"broken data file",
+       [](testing::FakeEnv& e) { e.files["MURMLIX.DAT"] = std::string("\xFF\xFF", 2); }},
+      {"DSR never on", [](testing::FakeEnv& e) { e.com1->lines.dsr = false; }},
+      {"CTS off from the start", [](testing::FakeEnv& e) { e.com1->lines.cts = false; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakeEnv failing = env;
+    c.arrange(failing);
+    EXPECT_EQ(run_word("C1", failing), kSerialHandler);
+    if (!failing.com1) continue;
+    EXPECT_EQ(failing.com1->written, "");
+    EXPECT_FALSE(failing.com1->control_lines);
+  }
+}
+
+// The end-of-file byte cannot go: close fails once, and unwinding gives the port back silently.
+TEST_F(SerialOptionsTest, ModemSendGivesUpOnAStuckEndOfFileAfterOneTimeOut) {
+  env.com1->after_write = [this] {
+    if (env.com1->written == "Hi there") env.com1->lines.cts = false;
+  };
+  EXPECT_EQ(run_word("C1", env), kSerialHandler);
+  EXPECT_EQ(env.com1->written, "Hi there");
+  EXPECT_EQ(env.clock_ms, 55u) << "one CTS time-out, no second try";
+  EXPECT_FALSE(env.com1->control_lines);
+  EXPECT_TRUE(env.com1->released);
+}
+
+TEST_F(SerialOptionsTest, SerialInputReadsOneItemWithoutEchoAndEnds) {
+  for (char byte : std::string_view("  Yes,more")) {
+    env.com1->arriving.push_back({Received::Kind::kByte, static_cast<unsigned char>(byte)});
+  }
+  EXPECT_EQ(run_word("E", env), "");
+  EXPECT_EQ(env.com1->settings, (LineSettings{300, Parity::kEven, 7, StopBits::kOne}));
+  EXPECT_EQ(env.com1->arriving.size(), 4u);
+  EXPECT_EQ(env.com1->written, "");
+  EXPECT_TRUE(env.com1->released);
+}
+
+TEST_F(SerialOptionsTest, SerialInputFailuresGoToTheMainHandler) {
+  const struct {
+    const char* what;
+    std::function<void(testing::FakeEnv&)> arrange;
+    std::uint64_t clock_ms;
+  } cases[] = {
+      {"no COM1", [](testing::FakeEnv& e) { e.com1.reset(); }, 0},
+      {"no carrier", [](testing::FakeEnv& e) { e.com1->lines.cd = false; }, 15015},
+      {"line error",
+       [](testing::FakeEnv& e) {
+         e.com1->arriving = {{Received::Kind::kLineError, 0}};
+       },
+       0},
+      {"receive buffer full",
+       [](testing::FakeEnv& e) {
+         e.com1->arriving = {{Received::Kind::kBufferOverflow, 0}};
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakeEnv failing = env;
+    c.arrange(failing);
+    EXPECT_EQ(run_word("E", failing), kMainHandler);
+    EXPECT_EQ(failing.clock_ms, c.clock_ms);
+  }
+}
+
+}  // namespace
+}  // namespace murmlix

@@ -1,0 +1,192 @@
+#include "murmlix/serial/serial_port.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/fake_env.h"
+#include "testing/raised_code.h"
+
+namespace murmlix {
+namespace {
+
+class SerialPortTest : public ::testing::Test {
+ protected:
+  SerialPortTest() { env.com1.emplace(); }
+
+  testing::FakeEnv env;
+  testing::FakeSerialLink& link = *env.com1;
+};
+
+TEST_F(SerialPortTest, OpenWaitsForDsrAndCdOnlyAndCountsInClockSteps) {
+  const struct {
+    std::string_view text;
+    ModemLines lines;
+    std::optional<ErrorCode> raised;
+    std::uint64_t clock_ms;
+  } cases[] = {
+      // Starting 40 ms into a step, 182 whole steps reach 10000 ms 9970 ms later.
+      {"COM1:", {.dsr = false}, ErrorCode::kDeviceTimeout, 10010},
+      {"com1: ,,,,CD1500", {.cd = false}, ErrorCode::kDeviceTimeout, 15015},
+      {"com1: ,,,,CD1500", {.dsr = false}, ErrorCode::kDeviceTimeout, 15015},
+      {"COM1:", {.cd = false}, std::nullopt, 40},
+      {"COM1:,,,,CS30", {.cts = false}, std::nullopt, 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    env.com1.emplace();
+    env.com1->lines = c.lines;
+    env.clock_ms = 40;
+    bool lines_on_while_open = false;
+    EXPECT_EQ(raised_code([&] {
+                SerialPort port(env, c.text);
+                lines_on_while_open = env.com1->control_lines;
+              }),
+              c.raised);
+    EXPECT_EQ(env.clock_ms, c.clock_ms);
+    EXPECT_EQ(lines_on_while_open, !c.raised);
+    EXPECT_FALSE(env.com1->control_lines);
+    EXPECT_TRUE(env.com1->released);
+  }
+}
+
+TEST_F(SerialPortTest, OpenConfiguresTheLineAndRefusesBadTextsBeforeTouchingTheDevice) {
+  SerialPort port(env, "COM1:1200,O,8,2");
+  EXPECT_EQ(link.settings, (LineSettings{1200, Parity::kOdd, 8, StopBits::kTwo}));
+
+  env.com1.emplace();
+  EXPECT_EQ(raised_code([&] { SerialPort bad(env, "COM1:1234"); }), ErrorCode::kBadFileName);
+  EXPECT_FALSE(env.com1->settings);
+  env.com1.reset();
+  EXPECT_EQ(raised_code([&] { SerialPort missing(env, "COM1:"); }), ErrorCode::kDeviceUnavailable);
+}
+
+TEST_F(SerialPortTest, ASendFailsWhenAWatchedLineStaysOffPastItsTimeOut) {
+  const struct {
+    std::string_view text;
+    bool ModemLines::*drops;
+    std::optional<ErrorCode> raised;
+    std::uint64_t clock_ms;
+  } cases[] = {
+      // A 30 ms time-out ends at the next clock step, 5 ms away.
+      {"COM1:,N,8,1,CS30", &ModemLines::cts, ErrorCode::kDeviceTimeout, 55},
+      {"COM1:,N,8,1", &ModemLines::cts, ErrorCode::kDeviceTimeout, 1045},
+      {"COM1:,N,8,1", &ModemLines::dsr, ErrorCode::kDeviceTimeout, 1045},
+      {"COM1:,N,8,1,CD100", &ModemLines::cd, ErrorCode::kDeviceTimeout, 110},
+      {"COM1:,N,8,1,CS0", &ModemLines::cts, std::nullopt, 50},
+      {"COM1:,N,8,1", &ModemLines::cd, std::nullopt, 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    env.com1.emplace();
+    env.clock_ms = 50;
+    testing::FakeSerialLink& line = *env.com1;
+    line.after_write = [&] {
+      if (line.written.size() == 2) line.lines.*c.drops = false;
+    };
+    SerialPort port(env, c.text);
+    EXPECT_EQ(raised_code([&] { port.send("hello"); }), c.raised);
+    EXPECT_EQ(line.written, c.raised ? "he" : "hello");
+    EXPECT_EQ(env.clock_ms, c.clock_ms);
+  }
+}
+
+TEST_F(SerialPortTest, ALineBackWithinItsTimeOutLetsTheSendGoOn) {
+  link.after_write = [&] {
+    if (link.written == "he") link.lines.cts = false;
+  };
+  link.after_pause = [&] {
+    if (env.clock_ms >= 100) link.lines.cts = true;
+  };
+  SerialPort port(env, "COM1:,N,8,1,CS110");
+  port.send("hello");
+  EXPECT_EQ(link.written, "hello");
+  EXPECT_EQ(env.clock_ms, 100);
+}
+
+TEST_F(SerialPortTest, OutputRulesOfAsciiAndBinaryMode) {
+  const struct {
+    std::string_view text;
+    std::string_view bytes;
+    std::string_view written;  // after the close
+  } cases[] = {
+      {"COM1:,,,,ASC", "abc\tX", "abc     X\x1A"},
+      {"COM1:,,,,ASC", "\tX", "        X\x1A"},
+      {"COM1:,,,,ASC", "abcdefgh\t", "abcdefgh        \x1A"},
+      {"COM1:,,,,ASC", "a\r\nb", "a\rb\x1A"},
+      {"COM1:,,,,ASC", "a\n\r\r\n\n", "a\n\r\r\n\x1A"},
+      {"COM1:,,,,ASC", "abcdefghij\rab\tX", "abcdefghij\rab      X\x1A"},
+      {"COM1:,,,,ASC", "abc\b\tX", "abc\b      X\x1A"},
+      {"COM1:,,,,ASC", "\b\b\tX", "\b\b        X\x1A"},
+      {"COM1:,,,,ASC", "\x01\x1B\tX", "\x01\x1B        X\x1A"},
+      {"COM1:,,,,ASC", "\xE1\x7F\tX", "\xE1\x7F      X\x1A"},
+      {"COM1:,,,,ASC", "", "\x1A"},
+      {"COM1:", "a\tb\r\n\x1A", "a\tb\r\n\x1A"},
+      {"COM1:", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.text << " " << ::testing::PrintToString(c.bytes));
+    env.com1.emplace();
+    SerialPort port(env, c.text);
+    port.send(c.bytes);
+    port.close();
+    EXPECT_EQ(env.com1->written, c.written);
+  }
+}
+
+TEST_F(SerialPortTest, AtMost512BytesWaitAndCloseLetsThemAllGoBeforeDroppingTheLines) {
+  link.sent_per_pause = 10;
+  SerialPort port(env, "COM1:");
+  port.send(std::string(600, 'x'));
+  EXPECT_EQ(link.most_unsent, 512u);
+  EXPECT_TRUE(link.control_lines);
+  port.close();
+  EXPECT_EQ(link.written.size(), 600u);
+  EXPECT_EQ(link.discarded, 0u);
+  EXPECT_FALSE(link.control_lines);
+  EXPECT_TRUE(link.released);
+}
+
+TEST_F(SerialPortTest, CloseStopsWaitingForTheQueueWhenALineStaysOff) {
+  link.sent_per_pause = 1;
+  SerialPort port(env, "COM1:,,,,CS30");
+  port.send(std::string(100, 'x'));
+  link.lines.cts = false;
+  EXPECT_EQ(raised_code([&] { port.close(); }), std::nullopt);
+  EXPECT_GT(link.discarded, 0u);
+  EXPECT_TRUE(link.released);
+}
+
+TEST_F(SerialPortTest, ReceiveWaitsForBytesLetsParityErrorsThroughAndReportsLineErrors) {
+  using Kind = Received::Kind;
+  const struct {
+    std::vector<Received> arriving;
+    std::string bytes;  // received before the outcome
+    std::optional<ErrorCode> then;
+  } cases[] = {
+      {{{Kind::kByte, 'a'}, {Kind::kNothing}, {Kind::kParityError, 'b'}, {Kind::kByte, 'c'}},
+       "abc",
+       std::nullopt},
+      {{{Kind::kByte, 'a'}, {Kind::kLineError, 'b'}}, "a", ErrorCode::kDeviceIoError},
+      {{{Kind::kBufferOverflow, 'a'}}, "", ErrorCode::kCommunicationBufferOverflow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    env.com1.emplace();
+    env.com1->arriving.assign(c.arriving.begin(), c.arriving.end());
+    SerialPort port(env, "COM1:");
+    std::string got;
+    for (std::size_t i = 0; i < c.bytes.size(); ++i) got.push_back(port.receive());
+    EXPECT_EQ(got, c.bytes);
+    if (c.then) {
+      EXPECT_EQ(raised_code([&] { port.receive(); }), c.then);
+    }
+    EXPECT_TRUE(env.com1->arriving.empty());
+  }
+}
+
+}  // namespace
+}  // namespace murmlix

@@ -1,0 +1,43 @@
+// The keyboard over standard input: a terminal held in raw mode, or a pipe or file whose bytes
+// are the keys typed (printf 'abc\rs' | murmlix A). Both go through the same sequence decoding.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "common/keyboard.h"
+#include "platform/key_decoder.h"
+#include "platform/terminal_mode.h"
+
+namespace murmlix {
+
+class PosixKeyboard : public Keyboard {
+ public:
+  // How long a lone ESC waits for the rest of a sequence before it is the Escape key.
+  static constexpr std::chrono::milliseconds kEscapePause{50};
+
+  explicit PosixKeyboard(int fd = STDIN_FILENO) : fd_(fd), raw_mode_(fd) {}
+
+  std::string poll() override;
+  std::string wait() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // Reads what arrives within timeout_ms (-1: until something does) and decodes it.
+  void read_input(int timeout_ms);
+  // Makes a lone ESC whose pause has passed the Escape key. Returns the milliseconds left of the
+  // pause of a lone ESC still waiting, or -1 when none waits.
+  int settle_escape();
+  std::string next_key_or_end();
+
+  int fd_;
+  TerminalRawMode raw_mode_;
+  KeyDecoder decoder_;
+  Clock::time_point escape_arrived_;
+  bool ended_ = false;
+};
+
+}  // namespace murmlix

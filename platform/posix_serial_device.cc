@@ -1,0 +1,245 @@
+#include "platform/posix_serial_device.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "common/error.h"
+#include "platform/unique_fd.h"
+
+namespace murmlix {
+
+namespace {
+
+constexpr int kControlLines = TIOCM_DTR | TIOCM_RTS;
+constexpr unsigned char kMarkByte = 0xFF;
+
+speed_t speed_constant(int speed) {
+  switch (speed) {
+    case 75:
+      return B75;
+    case 110:
+      return B110;
+    case 150:
+      return B150;
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 1800:
+      return B1800;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+  }
+  raise(ErrorCode::kBadFileName);
+}
+
+tcflag_t character_flags(const LineSettings& settings) {
+  static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+  tcflag_t flags = kSizes[settings.data_bits - 5];
+  switch (settings.parity) {
+    case Parity::kNone:
+      break;
+    case Parity::kOdd:
+      flags |= PARENB | PARODD;
+      break;
+    case Parity::kEven:
+      flags |= PARENB;
+      break;
+    case Parity::kMark:
+      flags |= PARENB | CMSPAR | PARODD;
+      break;
+    case Parity::kSpace:
+      flags |= PARENB | CMSPAR;
+      break;
+  }
+  // A UART sends 1.5 stop bits for "two" at five data bits, and two otherwise.
+  if (settings.stop_bits != StopBits::kOne) flags |= CSTOPB;
+  return flags;
+}
+
+std::optional<ReceiveErrorCounts> read_counts(int fd) {
+  serial_icounter_struct counts{};
+  if (::ioctl(fd, TIOCGICOUNT, &counts) != 0) return std::nullopt;
+  return ReceiveErrorCounts{counts.frame, counts.brk, counts.overrun, counts.buf_overrun};
+}
+
+}  // namespace
+
+Received ReceiveErrorWatch::judge(unsigned char byte, bool marked,
+                                  const std::optional<ReceiveErrorCounts>& now) {
+  const Received as_byte{marked ? Received::Kind::kParityError : Received::Kind::kByte, byte};
+  const Received line_error{Received::Kind::kLineError, byte};
+  // Without parity checking a mark can only be a framing error or a break.
+  if (marked && !parity_checked_) return line_error;
+  if (!last_ || !now) {
+    // No counters to ask: a marked NUL is how a break reads.
+    return marked && byte == 0 ? line_error : as_byte;
+  }
+  const ReceiveErrorCounts before = *last_;
+  last_->overruns = now->overruns;
+  last_->buffer_overruns = now->buffer_overruns;
+  // Framing and break counts move when the byte enters the driver, possibly before the bytes
+  // ahead of it are read, so only a mark consumes them.
+  if (marked) {
+    last_->framing = now->framing;
+    last_->breaks = now->breaks;
+  }
+  if (now->buffer_overruns != before.buffer_overruns) {
+    return {Received::Kind::kBufferOverflow, byte};
+  }
+  if (now->overruns != before.overruns) return line_error;
+  if (marked && (now->framing != before.framing || now->breaks != before.breaks)) {
+    return line_error;
+  }
+  return as_byte;
+}
+
+void set_line_termios(termios& t, const LineSettings& settings) {
+  t.c_iflag = INPCK | PARMRK;
+  t.c_oflag = 0;
+  t.c_lflag = 0;
+  t.c_cflag = CREAD | CLOCAL | HUPCL | character_flags(settings);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (::cfsetspeed(&t, speed_constant(settings.speed)) != 0) raise(ErrorCode::kDeviceIoError);
+}
+
+namespace {
+
+class PosixSerialDevice : public SerialDevice {
+ public:
+  PosixSerialDevice(UniqueFd fd, bool has_modem_lines)
+      : fd_(std::move(fd)), has_modem_lines_(has_modem_lines) {}
+
+  ~PosixSerialDevice() override {
+    int queued = 0;
+    if (::ioctl(fd_.get(), TIOCOUTQ, &queued) == 0 && queued > 0) ::tcflush(fd_.get(), TCOFLUSH);
+    if (has_modem_lines_) ::ioctl(fd_.get(), TIOCMBIC, &kControlLines);
+  }
+
+  void configure(const LineSettings& settings) override {
+    termios t{};
+    if (::tcgetattr(fd_.get(), &t) != 0) raise(ErrorCode::kDeviceIoError);
+    set_line_termios(t, settings);
+    if (::tcsetattr(fd_.get(), TCSANOW, &t) != 0 && !only_format_refused(t)) {
+      raise(ErrorCode::kDeviceIoError);
+    }
+    watch_ = ReceiveErrorWatch(read_counts(fd_.get()), settings.parity != Parity::kNone);
+  }
+
+  void set_control_lines(bool on) override {
+    if (!has_modem_lines_) return;
+    if (::ioctl(fd_.get(), on ? TIOCMBIS : TIOCMBIC, &kControlLines) != 0) {
+      raise(ErrorCode::kDeviceIoError);
+    }
+  }
+
+  ModemLines modem_lines() override {
+    if (!has_modem_lines_) return {};
+    int bits = 0;
+    if (::ioctl(fd_.get(), TIOCMGET, &bits) != 0) raise(ErrorCode::kDeviceIoError);
+    return {(bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0, (bits & TIOCM_CD) != 0};
+  }
+
+  std::size_t output_queued() override {
+    int queued = 0;
+    if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0) raise(ErrorCode::kDeviceIoError);
+    // The driver's count leaves out the UART's own FIFO and shift register.
+    unsigned int status = 0;
+    if (queued == 0 && ::ioctl(fd_.get(), TIOCSERGETLSR, &status) == 0 &&
+        (status & TIOCSER_TEMT) == 0) {
+      return 1;
+    }
+    return static_cast<std::size_t>(queued);
+  }
+
+  bool try_write(unsigned char byte) override {
+    ssize_t written = ::write(fd_.get(), &byte, 1);
+    if (written == 1) return true;
+    if (written < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+    raise(ErrorCode::kDeviceIoError);
+  }
+
+  Received try_read() override {
+    std::optional<unsigned char> first = read_byte();
+    if (!first) return {};
+    unsigned char byte = *first;
+    bool marked = false;
+    if (byte == kMarkByte && next_byte() == 0) {
+      marked = true;
+      byte = next_byte();
+    }
+    return watch_.judge(byte, marked,
+                        watch_.has_counters() ? read_counts(fd_.get()) : std::nullopt);
+  }
+
+  void wait_for_input() override {
+    pollfd wanted{fd_.get(), POLLIN, 0};
+    while (::poll(&wanted, 1, -1) < 0) {
+      if (errno != EINTR) raise(ErrorCode::kDeviceIoError);
+    }
+  }
+
+  void pause(int milliseconds) override { ::poll(nullptr, 0, milliseconds); }
+
+ private:
+  // A pseudo-terminal keeps 8 data bits and no parity whatever is asked, and the C library
+  // then reports EINVAL. Bytes pass whole there, so only the rest of the settings must hold.
+  bool only_format_refused(const termios& wanted) {
+    termios now{};
+    return errno == EINVAL && !has_modem_lines_ && ::tcgetattr(fd_.get(), &now) == 0 &&
+           now.c_iflag == wanted.c_iflag && now.c_lflag == wanted.c_lflag &&
+           now.c_oflag == wanted.c_oflag && ::cfgetospeed(&now) == ::cfgetospeed(&wanted);
+  }
+
+  // One byte, never more, so what follows stays for the next reader.
+  std::optional<unsigned char> read_byte() {
+    unsigned char byte = 0;
+    ssize_t n = ::read(fd_.get(), &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return std::nullopt;
+    raise(ErrorCode::kDeviceIoError);  // hung up
+  }
+
+  // The rest of a mark: the kernel queues it whole, so waiting is only a formality.
+  unsigned char next_byte() {
+    for (;;) {
+      if (std::optional<unsigned char> byte = read_byte()) return *byte;
+      wait_for_input();
+    }
+  }
+
+  UniqueFd fd_;
+  bool has_modem_lines_;
+  ReceiveErrorWatch watch_{std::nullopt, false};
+};
+
+}  // namespace
+
+std::unique_ptr<SerialDevice> open_posix_serial_device(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  termios settings{};
+  if (!fd.valid() || ::tcgetattr(fd.get(), &settings) != 0) raise(ErrorCode::kDeviceUnavailable);
+  int bits = 0;
+  bool has_modem_lines = ::ioctl(fd.get(), TIOCMGET, &bits) == 0;
+  if (!has_modem_lines && errno != ENOTTY && errno != EINVAL) {
+    raise(ErrorCode::kDeviceUnavailable);
+  }
+  return std::make_unique<PosixSerialDevice>(std::move(fd), has_modem_lines);
+}
+
+}  // namespace murmlix

@@ -1,0 +1,564 @@
+#include "platform/screen_renderer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/console.h"
+#include "common/cp437.h"
+#include "platform/terminal_size.h"
+
+namespace murmlix {
+namespace {
+
+using Charset = ScreenRenderer::Charset;
+
+// libvterm, fed with what the renderer writes. Rows and columns are counted from 1.
+class Emulator {
+ public:
+  Emulator(int rows, int columns, Charset charset)
+      : rows_(rows), columns_(columns), terminal_(vterm_new(rows, columns)) {
+    vterm_set_utf8(terminal_, charset == Charset::kUtf8);
+    screen_ = vterm_obtain_screen(terminal_);
+    vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(terminal_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void feed(std::string_view bytes) { vterm_input_write(terminal_, bytes.data(), bytes.size()); }
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  VTermScreenCell cell(int row, int column) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
+    return cell;
+  }
+  // An erased cell holds no character; it shows as a blank.
+  char32_t character(int row, int column) const {
+    const char32_t shown = cell(row, column).chars[0];
+    return shown == 0 ? U' ' : shown;
+  }
+  std::pair<int, int> cursor() const {
+    VTermPos position;
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
+    return {position.row + 1, position.col + 1};
+  }
+  bool cursor_visible() const { return cursor_visible_; }
+  int lines_scrolled_off() const { return lines_scrolled_off_; }
+
+ private:
+  static int on_set_property(VTermProp property, VTermValue* value, void* user) {
+    if (property == VTERM_PROP_CURSORVISIBLE) {
+      static_cast<Emulator*>(user)->cursor_visible_ = value->boolean;
+    }
+    return 1;
+  }
+  static int on_scroll_off(int, const VTermScreenCell*, void* user) {
+    ++static_cast<Emulator*>(user)->lines_scrolled_off_;
+    return 1;
+  }
+  static constexpr VTermScreenCallbacks kCallbacks = {
+      .damage = nullptr,
+      .moverect = nullptr,
+      .movecursor = nullptr,
+      .settermprop = &on_set_property,
+      .bell = nullptr,
+      .resize = nullptr,
+      .sb_pushline = &on_scroll_off,
+      .sb_popline = nullptr,
+  };
+
+  int rows_;
+  int columns_;
+  VTerm* terminal_;
+  VTermScreen* screen_;
+  bool cursor_visible_ = true;
+  int lines_scrolled_off_ = 0;
+};
+
+// What the renderer writes goes into a pipe; take() returns what came since the last take().
+class PipeOutput {
+ public:
+  PipeOutput() {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    read_end_ = fds[0];
+    write_end_ = fds[1];
+    EXPECT_EQ(::fcntl(read_end_, F_SETFL, O_NONBLOCK), 0);
+    // Room for a whole repaint, so the renderer's write never blocks.
+    EXPECT_GE(::fcntl(write_end_, F_SETPIPE_SZ, 1 << 20), 1 << 20);
+  }
+  ~PipeOutput() {
+    ::close(read_end_);
+    ::close(write_end_);
+  }
+  PipeOutput(const PipeOutput&) = delete;
+  PipeOutput& operator=(const PipeOutput&) = delete;
+
+  int fd() const { return write_end_; }
+  std::string take() {
+    std::string out;
+    char buffer[65536];
+    ssize_t got;
+    while ((got = ::read(read_end_, buffer, sizeof buffer)) > 0) out.append(buffer, got);
+    return out;
+  }
+
+ private:
+  int read_end_;
+  int write_end_;
+};
+
+char32_t decode_utf8(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.size() == 1) return byte(0);
+  if (text.size() == 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+  return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+}
+
+// Only ASCII goes through the raw-charset emulator: libvterm reads 80h-9Fh as C1 controls.
+char32_t expected_character(unsigned char glyph, Charset charset) {
+  if (charset == Charset::kUtf8) return decode_utf8(cp437_utf8(glyph));
+  return glyph < 0x20 || glyph == 0x7F ? U'?' : glyph;
+}
+
+// The console colour an emulator colour shows, -1 for one the renderer never sets (default,
+// RGB). ANSI colour bits are 1 red, 2 green, 4 blue; the console's are 1 blue, 2 green, 4 red.
+int console_colour(const VTermColor& colour) {
+  if (colour.type != VTERM_COLOR_INDEXED || colour.indexed.idx > 15) return -1;
+  const int index = colour.indexed.idx;
+  return (index & 1 ? 4 : 0) | (index & 2) | (index & 4 ? 1 : 0) | (index & 8);
+}
+
+std::string describe(char32_t character, int foreground, int background) {
+  char text[64];
+  std::snprintf(text, sizeof text, "U+%04X fg %d bg %d", static_cast<unsigned>(character),
+                foreground, background);
+  return text;
+}
+
+// Where the emulated screen does not show the model: the top-left 80 x 25 must hold the model's
+// glyphs and colours (the foreground of a blank cannot be seen, so it is not compared), and the
+// rest of a larger window stays blank. Empty when all is shown right.
+std::string differences(const Emulator& terminal, const Console& model, Charset charset) {
+  std::string found;
+  int count = 0;
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    for (int column = 1; column <= terminal.columns(); ++column) {
+      const VTermScreenCell shown = terminal.cell(row, column);
+      const char32_t shown_character = terminal.character(row, column);
+      const int colour = console_colour(shown.fg);
+      const int shown_foreground = colour >= 0 && shown.attrs.blink ? colour + 16 : colour;
+      const int shown_background = console_colour(shown.bg);
+      bool same;
+      std::string wanted;
+      if (row <= Console::kRows && column <= Console::kColumns) {
+        const Cell& cell = model.cell(row, column);
+        const char32_t character = expected_character(cell.glyph, charset);
+        same = shown_character == character && shown_background == cell.background % 8 &&
+               (character == U' ' || shown_foreground == cell.foreground);
+        wanted = describe(character, cell.foreground, cell.background % 8);
+      } else {
+        same = shown_character == U' ';
+        wanted = "a blank";
+      }
+      if (!same && ++count <= 5) {
+        found += "row " + std::to_string(row) + " column " + std::to_string(column) + ": shows " +
+                 describe(shown_character, shown_foreground, shown_background) + ", wanted " +
+                 wanted + "\n";
+      }
+    }
+  }
+  return found;
+}
+
+std::string repeated(std::string_view pattern, int length) {
+  std::string text;
+  while (static_cast<int>(text.size()) < length) text += pattern;
+  text.resize(length);
+  return text;
+}
+
+struct Drawing {
+  const char* name;
+  void (*draw)(Console&);
+};
+
+const Drawing kDrawings[] = {
+    {"every foreground on every background",
+     [](Console& console) {
+       for (int foreground = 0; foreground < 32; ++foreground) {
+         for (int background = 0; background < 16; ++background) {
+           console.color(foreground, background);
+           console.item("x");
+         }
+       }
+     }},
+    {"a clear in colour",
+     [](Console& console) {
+       console.item("gone after the clear");
+       console.locate(25, 1);
+       console.item("row 25 stays");
+       console.color(14, 1);
+       console.clear();
+       console.item("after");
+     }},
+    {"scrolling",
+     [](Console& console) {
+       for (int line = 0; line < 40; ++line) {
+         console.color(line % 16, line / 16 + 1);
+         console.item("line " + std::to_string(line));
+         console.end_line();
+       }
+     }},
+    {"wrap at column 80 and the bottom-right cell",
+     [](Console& console) {
+       console.locate(3, 1);
+       console.item(repeated("wrapping ", 200));
+       console.locate(24, 1);
+       console.color(2, 0);
+       console.item(repeated("scroll ", 100));
+       console.locate(25, 1);
+       console.color(15, 4);
+       console.item(repeated("row 25 ", 79));
+       console.color(12, 3);
+       console.item("Z");
+     }},
+    {"blink on, off and on again",
+     [](Console& console) {
+       console.color(16 + 14, 1);
+       console.item("blink");
+       console.color(14, 1);
+       console.item("steady");
+       console.color(16 + 4, 9);
+       console.item("blink on bright background");
+       console.color(4, 9);
+       console.item("x");
+     }},
+    {"every glyph a cell can hold (the console acts on the other bytes)",
+     [](Console& console) {
+       std::string glyphs;
+       for (int byte = 0; byte < 256; ++byte) {
+         const std::string_view acted_on("\x07\x09\x0a\x0b\x0c\x0d\x1c\x1d\x1e\x1f");
+         if (acted_on.find(static_cast<char>(byte)) == std::string_view::npos) {
+           glyphs += static_cast<char>(byte);
+         }
+       }
+       console.item(glyphs);
+     }},
+};
+
+// A window of the model's size, and a larger one whose top-left part shows the model.
+const std::pair<int, int> kWindows[] = {{25, 80}, {30, 100}};
+
+class ScreenRendererTest : public ::testing::Test {
+ protected:
+  // The renderer started on an emulated window, with what it wrote fed in.
+  struct Screen {
+    Screen(PipeOutput& output, int rows, int columns, Charset charset = Charset::kUtf8)
+        : output(output), terminal(rows, columns, charset), renderer(output.fd(), charset) {
+      renderer.begin();
+      terminal.feed(output.take());
+    }
+    // What the flush wrote, also fed to the emulator.
+    std::string flush() {
+      renderer.flush(model);
+      std::string written = output.take();
+      terminal.feed(written);
+      return written;
+    }
+    std::string shown_differently() const {
+      return differences(terminal, model, ScreenRenderer::Charset::kUtf8);
+    }
+
+    PipeOutput& output;
+    Emulator terminal;
+    ScreenRenderer renderer;
+    Console model;
+  };
+
+  PipeOutput output_;
+};
+
+TEST_F(ScreenRendererTest, ShowsEachDrawingAsTheModelHasIt) {
+  for (const auto& [rows, columns] : kWindows) {
+    for (const Drawing& drawing : kDrawings) {
+      SCOPED_TRACE(std::string(drawing.name) + " in " + std::to_string(rows) + " x " +
+                   std::to_string(columns));
+      Screen screen(output_, rows, columns);
+      drawing.draw(screen.model);
+      screen.flush();
+      EXPECT_EQ(screen.shown_differently(), "");
+      EXPECT_EQ(screen.terminal.lines_scrolled_off(), 0);
+    }
+  }
+}
+
+TEST_F(ScreenRendererTest, ShowsControlBytesAsGlyphsNeverAsEscapes) {
+  const std::string_view drawn("\x1b[31mred?\x01\x7f\x00", 12);
+  {
+    Screen screen(output_, 25, 80);
+    screen.model.item(drawn);
+    screen.flush();
+    const std::u32string shown_row = [&] {
+      std::u32string row;
+      for (int column = 1; column <= 12; ++column) row += screen.terminal.character(1, column);
+      return row;
+    }();
+    EXPECT_EQ(shown_row, U"\u2190[31mred?\u263A\u2302 ");
+    EXPECT_EQ(console_colour(screen.terminal.cell(1, 6).fg), 7);
+  }
+  {
+    Screen screen(output_, 25, 80, Charset::kRaw);
+    screen.model.item(drawn);
+    screen.flush();
+    EXPECT_EQ(differences(screen.terminal, screen.model, Charset::kRaw), "");
+    screen.model.item("\xdb");
+    EXPECT_EQ(screen.flush(), "\xdb") << "other bytes go out as they are";
+  }
+}
+
+TEST_F(ScreenRendererTest, IncrementalFlushesKeepTheScreenEqualToTheModel) {
+  const std::string_view glyph_pool("aZ \x1b\x01\x7f\xdb\xb0\xff\x00", 10);
+  for (const auto& [rows, columns] : kWindows) {
+    SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
+    Screen screen(output_, rows, columns);
+    std::minstd_rand random(1987);
+    const auto pick = [&](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int step = 0; step < 400; ++step) {
+      Console& model = screen.model;
+      switch (pick(0, 19)) {
+        case 0:
+          model.clear();
+          break;
+        case 1:
+        case 2:
+          model.end_line();
+          break;
+        case 3:
+        case 4:
+          model.item(std::string(pick(70, 100), glyph_pool[pick(0, 9)]));
+          break;
+        case 5:
+        case 6:
+        case 7:
+          model.locate(pick(1, Console::kRows), pick(1, Console::kColumns));
+          break;
+        case 8:
+        case 9:
+        case 10:
+          model.color(pick(0, 31), pick(0, 15));
+          break;
+        default:
+          model.item(std::string(pick(1, 3), glyph_pool[pick(0, 9)]));
+      }
+      screen.flush();
+      ASSERT_EQ(screen.shown_differently(), "") << "after step " << step;
+    }
+    EXPECT_EQ(screen.terminal.lines_scrolled_off(), 0);
+  }
+}
+
+TEST_F(ScreenRendererTest, SmallChangeWritesOnlyThatChange) {
+  struct Change {
+    const char* name;
+    void (*change)(Console&);
+    std::size_t most_bytes;
+  };
+  const Change kChanges[] = {
+      {"nothing", [](Console&) {}, 0},
+      {"a typed letter",
+       [](Console& console) {
+         console.locate(5, 40);
+         console.item("k");
+       },
+       31},
+      {"a letter and the drawn cursor after it",
+       [](Console& console) {
+         console.locate(12, 40);
+         console.color(14, 1);
+         console.item("k");
+         console.color(16 + 15, 4);
+         console.item("\xdb");
+       },
+       47},
+      {"a colour alone and blink alone",
+       [](Console& console) {
+         console.locate(5, 1);  // "co" in 5 blinking on 5
+         console.color(2, 5);
+         console.item("c");
+         console.color(5, 5);
+         console.item("o");
+       },
+       47},
+      {"the bottom-right cell",
+       [](Console& console) {
+         console.locate(25, 80);
+         console.color(1, 7);
+         console.item("\xb1");
+       },
+       31},
+      {"blanks in another foreground",
+       [](Console& console) {
+         console.locate(20, 1);
+         console.color(3, 0);
+         console.item(std::string(Console::kColumns, ' '));
+       },
+       0},
+  };
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    Screen screen(output_, 25, 80);
+    for (int row = 1; row <= 12; ++row) {
+      screen.model.color(row + 16, row);
+      screen.model.item(repeated("coloured text ", 80));
+    }
+    screen.flush();
+    change.change(screen.model);
+    EXPECT_LE(screen.flush().size(), change.most_bytes);
+    EXPECT_EQ(screen.shown_differently(), "");
+  }
+}
+
+TEST_F(ScreenRendererTest, RepaintsAfterAFailedWrite) {
+  Screen screen(output_, 25, 80);
+  screen.model.item("shown");
+  screen.flush();
+
+  const int saved = ::dup(output_.fd());
+  const int read_only = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(::dup2(read_only, output_.fd()), 0);
+  screen.model.locate(10, 1);
+  screen.model.color(12, 1);
+  screen.model.item("lost on the way");
+  screen.renderer.flush(screen.model);  // fails: the descriptor is not open for writing
+  ASSERT_GE(::dup2(saved, output_.fd()), 0);
+  ::close(saved);
+  ::close(read_only);
+
+  screen.flush();
+  EXPECT_EQ(screen.shown_differently(), "");
+}
+
+TEST_F(ScreenRendererTest, RestoresTheTerminalAtTheEnd) {
+  Screen screen(output_, 25, 80);
+  EXPECT_FALSE(screen.terminal.cursor_visible());
+  screen.terminal.feed(std::string(85, 'x'));
+  EXPECT_EQ(screen.terminal.character(1, 80), U'x');
+  EXPECT_EQ(screen.terminal.character(2, 1), U' ') << "auto-wrap is off while the screen runs";
+
+  screen.renderer.end(screen.model);
+  screen.terminal.feed(output_.take());
+  EXPECT_TRUE(screen.terminal.cursor_visible());
+  screen.terminal.feed(std::string(81, 'y'));
+  EXPECT_EQ(screen.terminal.character(2, 1), U'y') << "auto-wrap is back on";
+  const VTermScreenCell after = screen.terminal.cell(2, 1);
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&after.fg) && VTERM_COLOR_IS_DEFAULT_BG(&after.bg));
+}
+
+TEST_F(ScreenRendererTest, EndPutsTheCursorBelowTheScreen) {
+  struct Ending {
+    const char* name;
+    void (*draw)(Console&);
+    int window_rows;
+    int cursor_row;
+    int lines_scrolled_off;
+  };
+  const Ending kEndings[] = {
+      {"nothing drawn", [](Console&) {}, 25, 1, 0},
+      {"model cursor above the drawing",
+       [](Console& console) {
+         console.locate(10, 70);
+         console.item("text");
+         console.locate(5, 1);
+       },
+       25, 11, 0},
+      {"model cursor below the drawing",
+       [](Console& console) {
+         console.locate(3, 1);
+         console.item("text");
+         console.locate(20, 30);
+       },
+       25, 20, 0},
+      {"a background counts, an unseen foreground does not",
+       [](Console& console) {
+         console.locate(12, 1);
+         console.color(7, 1);
+         console.item(" ");
+         console.locate(15, 1);
+         console.color(3, 0);
+         console.item("   ");
+         console.locate(1, 1);
+       },
+       25, 13, 0},
+      {"row 25 in a larger window",
+       [](Console& console) {
+         console.locate(25, 1);
+         console.item("bottom");
+       },
+       30, 26, 0},
+      {"row 25 in a window of 25 rows",
+       [](Console& console) {
+         console.locate(25, 1);
+         console.item("bottom");
+       },
+       25, 25, 1},
+  };
+  for (const Ending& ending : kEndings) {
+    SCOPED_TRACE(ending.name);
+    Screen screen(output_, ending.window_rows, 80);
+    ending.draw(screen.model);
+    screen.flush();
+    screen.renderer.end(screen.model);
+    screen.terminal.feed(output_.take());
+    EXPECT_EQ(screen.terminal.cursor(), std::make_pair(ending.cursor_row, 1));
+    EXPECT_EQ(screen.terminal.lines_scrolled_off(), ending.lines_scrolled_off);
+  }
+}
+
+TEST(TerminalSizeTest, IsUnknownOffATerminal) {
+  PipeOutput pipe;
+  EXPECT_EQ(terminal_size(pipe.fd()), std::nullopt);
+}
+
+TEST(TerminalSizeTest, ReadsTheWindowOfAPseudoTerminal) {
+  const int controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(controller, 0);
+  ASSERT_EQ(::grantpt(controller), 0);
+  ASSERT_EQ(::unlockpt(controller), 0);
+  const int terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  struct Size {
+    unsigned short rows;
+    unsigned short columns;
+    std::optional<std::pair<int, int>> reported;
+  };
+  const Size kSizes[] = {
+      {30, 100, std::pair{30, 100}}, {0, 0, std::nullopt}, {25, 0, std::nullopt}};
+  for (const Size& size : kSizes) {
+    winsize window{};
+    window.ws_row = size.rows;
+    window.ws_col = size.columns;
+    ASSERT_EQ(::ioctl(controller, TIOCSWINSZ, &window), 0);
+    EXPECT_EQ(terminal_size(terminal), size.reported);
+  }
+  ::close(terminal);
+  ::close(controller);
+}
+
+}  // namespace
+}  // namespace murmlix

@@ -1,0 +1,23 @@
+// A display for unit tests: counts what the feature asked of it, and can refuse the full
+// screen as a terminal that is too small does.
+#pragma once
+
+#include "common/display.h"
+#include "common/error.h"
+
+namespace murmlix::testing {
+
+class FakeDisplay : public Display {
+ public:
+  void begin_full_screen() override {
+    if (too_small) raise(ErrorCode::kIllegalFunctionCall);
+    ++full_screens;
+  }
+  void flush() override { ++flushes; }
+
+  bool too_small = false;
+  int full_screens = 0;
+  int flushes = 0;
+};
+
+}  // namespace murmlix::testing

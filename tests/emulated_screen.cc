@@ -1,0 +1,62 @@
+#include "tests/emulated_screen.h"
+
+#include <vterm.h>
+
+namespace murmlix::testing {
+namespace {
+
+// ANSI numbers the colour bits red 1, green 2, blue 4; the console blue 1, green 2, red 4.
+int console_colour(const VTermColor& colour) {
+  if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return -1;
+  const int index = colour.indexed.idx;
+  return (index & 1 ? 4 : 0) | (index & 2) | (index & 4 ? 1 : 0) | (index & 8);
+}
+
+void append_utf8(char32_t code, std::string& out) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | code >> 6);
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | code >> 12);
+    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+}  // namespace
+
+EmulatedScreen::EmulatedScreen() : terminal_(vterm_new(kRows, kColumns)) {
+  vterm_set_utf8(terminal_, 1);
+  screen_ = vterm_obtain_screen(terminal_);
+  vterm_screen_reset(screen_, 1);
+}
+
+EmulatedScreen::~EmulatedScreen() { vterm_free(terminal_); }
+
+void EmulatedScreen::catch_up(const std::string& written) {
+  if (written.size() <= seen_) return;
+  vterm_input_write(terminal_, written.data() + seen_, written.size() - seen_);
+  seen_ = written.size();
+}
+
+std::string EmulatedScreen::text(int row, int first, int last) const {
+  std::string out;
+  for (int column = first; column <= last; ++column) {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
+    append_utf8(cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]), out);
+  }
+  return out;
+}
+
+ShownColour EmulatedScreen::colour(int row, int column) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
+  const int foreground = console_colour(cell.fg);
+  return {foreground >= 0 && cell.attrs.blink ? foreground + 16 : foreground,
+          console_colour(cell.bg)};
+}
+
+}  // namespace murmlix::testing

@@ -1,0 +1,49 @@
+// A terminal emulator (libvterm) fed with what a program wrote to its pseudo-terminal, so a
+// test can read the screen as a sysop sees it: characters and colours by row and column.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace murmlix::testing {
+
+// A colour in the console's numbering: foreground 0 to 15, plus 16 when blinking; background
+// 0 to 7. -1 for a colour no console colour shows as (the terminal's default).
+struct ShownColour {
+  int foreground;
+  int background;
+  bool operator==(const ShownColour&) const = default;
+};
+
+class EmulatedScreen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+
+  EmulatedScreen();
+  ~EmulatedScreen();
+  EmulatedScreen(const EmulatedScreen&) = delete;
+  EmulatedScreen& operator=(const EmulatedScreen&) = delete;
+
+  // Takes the part of everything written so far that it has not seen yet.
+  void catch_up(const std::string& written);
+
+  // Row 1 to 25, columns first to last, as UTF-8; an erased cell is a blank.
+  std::string text(int row, int first = 1, int last = kColumns) const;
+  ShownColour colour(int row, int column) const;
+
+ private:
+  VTerm* terminal_;
+  VTermScreen* screen_;
+  std::size_t seen_ = 0;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ShownColour& colour) {
+  return out << colour.foreground << " on " << colour.background;
+}
+
+}  // namespace murmlix::testing

@@ -1,0 +1,51 @@
+// The terminal is given back as it was found, however the program ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "testing/scratch_directory.h"
+#include "tests/terminal_session.h"
+
+namespace murmlix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// brisko refused by a read-only murmlix.ans waits for a key in raw mode: a program holding the
+// terminal, as the full-screen features do.
+class TerminalE2eTest : public ScratchDirectory {
+ protected:
+  void SetUp() override {
+    ScratchDirectory::SetUp();
+    write_file("murmlix.ans", "old");
+    fs::permissions("murmlix.ans", fs::perms::owner_read);
+  }
+};
+
+TEST_F(TerminalE2eTest, ModesComeBackAfterAKeyAndAfterEverySignal) {
+  struct Case {
+    std::string name;
+    int signal_number;  // 0: a key ends the wait
+  };
+  for (const Case& c : {Case{"key", 0}, Case{"SIGTERM", SIGTERM}, Case{"SIGINT", SIGINT},
+                        Case{"SIGHUP", SIGHUP}}) {
+    SCOPED_TRACE(c.name);
+    TerminalSession brisko({BRISKO_PATH}, {"LC_ALL=C"});
+    std::string before = brisko.modes();
+    ASSERT_TRUE(brisko.wait_for("Hit any key to return to system"));
+    EXPECT_NE(brisko.modes(), before) << "the wait runs in raw mode";
+    if (c.signal_number == 0) {
+      usleep(400'000);       // past the pause in which keys typed ahead are thrown away
+      brisko.type("\x03");  // Ctrl-C is a key like any other
+    } else {
+      kill(brisko.pid(), c.signal_number);
+    }
+    EXPECT_EQ(brisko.wait_exit(), 0);
+    EXPECT_EQ(brisko.modes(), before);
+  }
+}
+
+}  // namespace
+}  // namespace murmlix::testing
