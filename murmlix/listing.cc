@@ -23,9 +23,10 @@ void write_rumor_listing(Context& run) {
   listing.item("Total Rumors listed:");
   print_line(listing, print_form(count));
   const Single limit = count;
+  std::string line;  // reused: a listing of 100,000 rumors stays quick
   for (Single k = 1; k <= limit; k += 1) {
-    // The items of one statement written as one: a listing of 100,000 rumors stays quick.
-    std::string line = print_form(k);
+    // The items of one statement written as one.
+    line = print_form(k);
     line += "- ";
     line += data.read(k + Single{1});
     print_line(listing, line);

@@ -1,24 +1,33 @@
 #include "platform/file_channel.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <string>
 
 namespace murmlix {
 
 void FileChannel::item(std::string_view bytes) {
-  std::string_view since_return = bytes;
-  if (std::size_t last_return = bytes.rfind('\r'); last_return != std::string_view::npos) {
-    column_ = 0;
-    since_return.remove_prefix(last_return + 1);
+  // Only a zone move needs the column, so keep the bytes since the last carriage return and
+  // count them then, instead of counting every byte a listing writes.
+  const void* last_return = ::memrchr(bytes.data(), '\r', bytes.size());
+  if (last_return != nullptr) {
+    line_.assign(static_cast<const char*>(last_return) + 1, bytes.data() + bytes.size());
+  } else {
+    line_.append(bytes);
   }
-  column_ += static_cast<int>(std::count_if(since_return.begin(), since_return.end(), [](char c) {
-    return static_cast<unsigned char>(c) >= 0x20;
-  }));
   file_.write(bytes);
 }
 
-void FileChannel::zone() { item(std::string(kPrintZone - column_ % kPrintZone, ' ')); }
+void FileChannel::zone() {
+  auto column = std::count_if(line_.begin(), line_.end(),
+                              [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
+  item(std::string(kPrintZone - column % kPrintZone, ' '));
+}
 
-void FileChannel::end_line() { item("\r\n"); }
+void FileChannel::end_line() {
+  line_.clear();
+  file_.write("\r\n");
+}
 
 }  // namespace murmlix

@@ -1,6 +1,8 @@
 // Print statements into an output file: CR LF line ends, zones counted from the file's column.
 #pragma once
 
+#include <string>
+
 #include "common/channel.h"
 #include "platform/env.h"
 
@@ -16,8 +18,8 @@ class FileChannel : public Channel {
 
  private:
   OutputFile& file_;
-  // Bytes of 20h or more since the last carriage return.
-  int column_ = 0;
+  // What was written since the last carriage return: its bytes of 20h or more are the column.
+  std::string line_;
 };
 
 }  // namespace murmlix
