@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
     murmlix::dispatch(run, murmlix::option_word(argc, argv));
   } catch (const murmlix::Failure& failure) {
     if (!murmlix::run_trap(run, failure)) murmlix::report_failure(console, failure, "MURMLIX");
+  } catch (const murmlix::InputEnded&) {
+    // No more keys will come (end of a piped script, or the caller hung up): nothing to add.
   }
   return 0;
 }

@@ -11,8 +11,9 @@ Outcome run_program(const char* path, const Invocation& run) {
   command.argv.push_back(path);
   command.argv.insert(command.argv.end(), run.args.begin(), run.args.end());
   command.directory = std::filesystem::current_path();
-  // Raw CP437 bytes and a fixed zone unless a test asks otherwise.
-  command.environment_changes = {"LC_ALL=C", "TZ=UTC"};
+  // Raw CP437 bytes and a fixed zone unless a test asks otherwise; COM1 never defaults to the
+  // machine's first serial port, which is the system console here.
+  command.environment_changes = {"LC_ALL=C", "TZ=UTC", "MURMLIX_COM1=/nonexistent/com1"};
   command.environment_changes.insert(command.environment_changes.end(),
                                      run.environment_changes.begin(),
                                      run.environment_changes.end());

@@ -87,10 +87,8 @@ bool SerialPort::comes_on(Line line, int timeout_ms) {
   const std::uint64_t start_step = env_.monotonic_ms() / kClockStepMs;
   for (;;) {
     const std::uint64_t now = env_.monotonic_ms();
-    if ((now / kClockStepMs - start_step) * kClockStepMs >=
-        static_cast<std::uint64_t>(timeout_ms)) {
-      return false;
-    }
+    const std::uint64_t elapsed_ms = (now / kClockStepMs - start_step) * kClockStepMs;
+    if (elapsed_ms >= static_cast<std::uint64_t>(timeout_ms)) return false;
     // Never past the next step, so a wait ends as soon as the clock reaches its time-out.
     device_->pause(static_cast<int>(std::min(kPollMs, kClockStepMs - now % kClockStepMs)));
     if (is_on(line)) return true;

@@ -73,6 +73,7 @@ TEST_F(SerialPortTest, ASendFailsWhenAWatchedLineStaysOffPastItsTimeOut) {
   } cases[] = {
       // A 30 ms time-out ends at the next clock step, 5 ms away.
       {"COM1:,N,8,1,CS30", &ModemLines::cts, ErrorCode::kDeviceTimeout, 55},
+      {"COM1:,N,8,1,CS110", &ModemLines::cts, ErrorCode::kDeviceTimeout, 110},
       {"COM1:,N,8,1", &ModemLines::cts, ErrorCode::kDeviceTimeout, 1045},
       {"COM1:,N,8,1", &ModemLines::dsr, ErrorCode::kDeviceTimeout, 1045},
       {"COM1:,N,8,1,CD100", &ModemLines::cd, ErrorCode::kDeviceTimeout, 110},
