@@ -1,0 +1,320 @@
+// Option A as a sysop at a terminal sees it, read through a terminal emulator, and as a script
+// through a pipe.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "murmlix/texts.h"
+#include "testing/scratch_directory.h"
+#include "tests/binaries.h"
+#include "tests/emulated_screen.h"
+#include "tests/terminal_session.h"
+
+namespace murmlix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kReset = "\x1b[0m";
+const std::string kCursorBlock = "\u2588";
+constexpr ShownColour kEcho{7, 0};  // 7 on 8: background 8 shows black
+const std::string kQuestion = "Save rumor, Abort, Replace exsisting rumor [S/A/R]";
+// TerminalSession reads only inside wait_for; waiting for what is never written reads for a
+// while. The renderer never writes control bytes other than its escape sequences.
+const std::string kNeverWritten = "\x01\x02";
+
+std::string record(std::string_view text) {
+  return std::string{static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)} +
+         std::string(text);
+}
+
+std::string six_rumor_file() {
+  std::string bytes = record("6");
+  for (int k = 1; k <= 6; ++k) {
+    bytes.resize((bytes.size() + 511) / 512 * 512, '\0');
+    bytes += record("r" + std::to_string(k));
+  }
+  return bytes;
+}
+
+// The text of record k of a data file's bytes.
+std::string record_text(const std::string& file, int k) {
+  const std::size_t offset = static_cast<std::size_t>(k - 1) * 512;
+  if (file.size() < offset + 2) return "";
+  const std::size_t length =
+      static_cast<unsigned char>(file[offset]) | static_cast<unsigned char>(file[offset + 1]) << 8;
+  return file.substr(offset + 2, length);
+}
+
+// The cells a UTF-8 text takes: one per character.
+int columns_of(const std::string& text) {
+  int columns = 0;
+  for (const char byte : text) columns += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return columns;
+}
+
+std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+// brisko's failure report line, alone on its own line, as at a pipe: "... at address SSSS:OOOO".
+bool is_failure_report(const std::string& out, const std::string& message) {
+  const std::string head = "\n" + message + " in module BRISKO   at address ";
+  if (out.size() != head.size() + 10 || !out.starts_with(head) || !out.ends_with("\n")) {
+    return false;
+  }
+  const std::string address = out.substr(head.size(), 9);
+  return address[4] == ':' && address.find_first_not_of("0123456789ABCDEF:") == std::string::npos;
+}
+
+// CPU seconds (user and system) a process has used so far.
+double cpu_seconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  // Fields 3 to 15 of the line: utime and stime are the last two.
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) ticks += std::stol(field);
+  }
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The process whose parent is this one: the program in the terminal session.
+std::optional<pid_t> only_child() {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    if (parent == getpid()) return static_cast<pid_t>(std::stol(name));
+  }
+  return std::nullopt;
+}
+
+class EditorE2eTest : public ScratchDirectory {
+ protected:
+  // A fresh run of option A, and a fresh screen to read it on.
+  void start_editor() {
+    screen_.emplace();
+    editor_.emplace(std::vector<std::string>{MURMLIX_PATH, "A"},
+                    std::vector<std::string>{"LC_ALL=C.UTF-8", "TZ=UTC"});
+  }
+  TerminalSession& editor() { return *editor_; }
+  const EmulatedScreen& screen() const { return *screen_; }
+
+  // Reads what the program writes until the screen passes the check.
+  bool screen_shows(const std::function<bool()>& check, int timeout_ms = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      screen_->catch_up(editor_->output());
+      if (check()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      editor_->wait_for(kNeverWritten, 20);
+    }
+  }
+  bool row_shows(int row, const std::string& text, int first = 1) {
+    return screen_shows(
+        [&] { return screen_->text(row, first, first + columns_of(text) - 1) == text; });
+  }
+  bool editing_screen_is_up() { return row_shows(4, "[" + kCursorBlock, 3); }
+  void finish(int timeout_ms = 5000) {
+    EXPECT_EQ(editor_->wait_exit(timeout_ms), 0);
+    screen_->catch_up(editor_->output());
+  }
+
+ private:
+  std::optional<EmulatedScreen> screen_;
+  std::optional<TerminalSession> editor_;
+};
+
+TEST_F(EditorE2eTest, LayoutWhileEditingAndDroppingTheRumor) {
+  write_file("MURMLIX.DAT", six_rumor_file());
+  start_editor();
+  ASSERT_TRUE(editing_screen_is_up()) << editor().output();
+  editor().type(
+      "ab\x0b"
+      "2ync");
+  ASSERT_TRUE(row_shows(4, "[abc" + kCursorBlock, 3)) << screen().text(4);
+
+  EXPECT_EQ(screen().text(1), padded("Total Rumors:  6 "));
+  EXPECT_EQ(screen().colour(1, 1), (ShownColour{7, 0}));
+  EXPECT_EQ(screen().text(3), padded("Enter Rumor Data [Maximum length perline: 75]: "));
+  EXPECT_EQ(screen().colour(3, 1), (ShownColour{1, 0}));
+  EXPECT_EQ(screen().text(4), "  [abc" + kCursorBlock + std::string(71, ' ') + "] ");
+  EXPECT_EQ(screen().colour(4, 3), (ShownColour{15, 0}));
+  EXPECT_EQ(screen().colour(4, 4), kEcho);
+  EXPECT_EQ(screen().colour(4, 6), (ShownColour{14, 0})) << "after bright yellow was chosen";
+  EXPECT_EQ(screen().colour(4, 7), (ShownColour{31, 0})) << "the blinking bright white block";
+  EXPECT_EQ(screen().colour(4, 79), kEcho);
+  EXPECT_EQ(screen().text(9), padded(""));
+  const std::pair<std::string, int> kLegend[] = {
+      {"press CTRL-N to add a new line. [maximum of 3 lines]", 7},
+      {"", 7},
+      {"press CTRL-K to choose Kolors.....", 7},
+      {"1 - WHITE", 8},
+      {"2 - YELLOW", 6},
+      {"3 - PURPLE", 5},
+      {"4 - CYAN", 3},
+      {"5 - RED", 4},
+      {"6 - GREEN", 2},
+      {"7 - BLUE", 1}};
+  for (int row = 11; row <= 20; ++row) {
+    const auto& [text, foreground] = kLegend[row - 11];
+    EXPECT_EQ(screen().text(row), padded(text)) << row;
+    if (!text.empty()) {
+      EXPECT_EQ(screen().colour(row, 1), (ShownColour{foreground, 0})) << row;
+    }
+  }
+
+  editor().type("\r");
+  ASSERT_TRUE(row_shows(7, kQuestion));
+  EXPECT_EQ(screen().colour(7, 1), kEcho);
+  EXPECT_EQ(screen().text(4, 7, 7), " ") << "Enter erased the cursor block";
+  editor().type("a");
+  finish();
+  EXPECT_EQ(screen().text(8, 1, 19), "Rumor not SAVED... ");
+  EXPECT_EQ(screen().colour(8, 1), kEcho);
+  EXPECT_EQ(read_file("MURMLIX.DAT"), six_rumor_file());
+}
+
+TEST_F(EditorE2eTest, SaveAppendsTheRumorWithItsColours) {
+  start_editor();
+  ASSERT_TRUE(editing_screen_is_up()) << editor().output();
+  EXPECT_EQ(screen().text(1, 1, 17), "Total Rumors:  0 ");
+  editor().type(
+      "ab\x0e"
+      "c\x0b"
+      "5nnd\r");
+  ASSERT_TRUE(row_shows(7, kQuestion));
+  EXPECT_EQ(screen().text(10, 1, 20), "Currently on Line #2");
+  EXPECT_EQ(screen().text(4, 3, 7), "[cd  ");
+  EXPECT_EQ(screen().colour(4, 5), (ShownColour{4, 0}));
+  editor().type("S");
+  finish();
+  EXPECT_EQ(screen().text(8, 1, 15), "Rumor SAVED... ");
+  const std::string data = read_file("MURMLIX.DAT");
+  EXPECT_EQ(record_text(data, 1), " 1");
+  EXPECT_EQ(record_text(data, 2), "ab" + std::string(78, ' ') + "c\x1b[0;31md" + kReset);
+}
+
+TEST_F(EditorE2eTest, ReplaceWritesTheRecordAfterTheNumberOrNothing) {
+  struct Case {
+    std::string typed;
+    std::string message;
+    int record;  // 0: nothing written
+  };
+  for (const Case& c : {Case{"2.5", "Rumor Replaced...", 4}, Case{"7", "Invalid Rumor", 0},
+                        Case{"x", "Invalid Rumor", 0}}) {
+    SCOPED_TRACE(c.typed);
+    write_file("MURMLIX.DAT", six_rumor_file());
+    start_editor();
+    ASSERT_TRUE(editing_screen_is_up()) << editor().output();
+    editor().type("xy\rr");
+    ASSERT_TRUE(row_shows(7, "What rumor to replace [enter the #]:  " + kCursorBlock + "  ]"));
+    editor().type(c.typed + "\r");
+    finish();
+    EXPECT_EQ(screen().text(8, 1, static_cast<int>(c.message.size()) + 1), c.message + " ");
+    const std::string data = read_file("MURMLIX.DAT");
+    for (int k = 1; k <= 7; ++k) {
+      const std::string old = k == 1 ? "6" : "r" + std::to_string(k - 1);
+      EXPECT_EQ(record_text(data, k), k == c.record ? "xy" + kReset : old) << k;
+    }
+  }
+}
+
+TEST_F(EditorE2eTest, TooLongARumorGetsTheMainHandlerLineAndTheCountStays) {
+  write_file("MURMLIX.DAT", six_rumor_file());
+  start_editor();
+  ASSERT_TRUE(editing_screen_is_up()) << editor().output();
+  std::string keys;
+  for (int i = 0; i < 46; ++i)
+    keys +=
+        "\x0b"
+        "7yy";                  // 46 sequences of 11 bytes
+  editor().type(keys + "a\r");  // 507 bytes and the reset
+  ASSERT_TRUE(row_shows(7, kQuestion));
+  editor().type("s");
+  finish();
+  EXPECT_EQ(screen().text(8), padded(std::string(kMainHandlerLine)));
+  EXPECT_EQ(read_file("MURMLIX.DAT"), six_rumor_file());
+}
+
+TEST_F(EditorE2eTest, BriskoIsRefusedWhileTheEditorHoldsTheFile) {
+  write_file("MURMLIX.DAT", six_rumor_file());
+  start_editor();
+  ASSERT_TRUE(editing_screen_is_up()) << editor().output();
+  const Outcome refused = run_brisko({});
+  EXPECT_TRUE(is_failure_report(refused.out, "Permission denied")) << refused.out;
+  EXPECT_FALSE(fs::exists("murmlix.ans"));
+
+  editor().type("\r");  // an empty rumor: the run ends and gives the file back
+  finish();
+  EXPECT_EQ(screen().text(7), padded("")) << "no question for an empty rumor";
+  EXPECT_EQ(read_file("MURMLIX.DAT"), six_rumor_file());
+  EXPECT_TRUE(run_brisko({}).out.starts_with("Brisko v1.2"));
+}
+
+TEST_F(EditorE2eTest, WaitingForAKeyUsesNoCpu) {
+  start_editor();
+  ASSERT_TRUE(editing_screen_is_up()) << editor().output();
+  const std::optional<pid_t> pid = only_child();
+  ASSERT_TRUE(pid.has_value());
+  std::string name;
+  std::getline(std::ifstream("/proc/" + std::to_string(*pid) + "/comm"), name);
+  ASSERT_EQ(name, "murmlix");
+  const double before = cpu_seconds(*pid);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double used_ms = (cpu_seconds(*pid) - before) * 1000;
+  std::printf("CPU time of the editor waiting 2 s for a key: %.0f ms\n", used_ms);
+  EXPECT_LT(used_ms, 100);
+  editor().type("\r");
+  finish();
+}
+
+Outcome run_editor_through_a_pipe(const std::string& keys) {
+  Command command;
+  command.argv = {MURMLIX_PATH, "A"};
+  command.directory = fs::current_path();
+  command.environment_changes = {"LC_ALL=C"};
+  command.input = keys;
+  return run_command(command);
+}
+
+TEST_F(EditorE2eTest, ScriptThroughAPipeSavesTheRumor) {
+  const Outcome outcome = run_editor_through_a_pipe("abc\rs");
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_TRUE(outcome.out.ends_with("Rumor SAVED...")) << outcome.out;
+  const std::string data = read_file("MURMLIX.DAT");
+  EXPECT_EQ(record_text(data, 1), " 1");
+  EXPECT_EQ(record_text(data, 2), "abc" + kReset);
+  EXPECT_EQ(data.size(), 512u + 2 + 7);
+}
+
+TEST_F(EditorE2eTest, EndOfTheScriptEndsTheRunWritingNothing) {
+  for (const std::string keys : {"ab", "ab\r", "ab\rr", "ab\rr1"}) {
+    SCOPED_TRACE(keys);
+    write_file("MURMLIX.DAT", six_rumor_file());
+    const Outcome outcome = run_editor_through_a_pipe(keys);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(read_file("MURMLIX.DAT"), six_rumor_file());
+  }
+}
+
+}  // namespace
+}  // namespace murmlix::testing
