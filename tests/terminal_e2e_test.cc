@@ -29,21 +29,47 @@ TEST_F(TerminalE2eTest, ModesComeBackAfterAKeyAndAfterEverySignal) {
     std::string name;
     int signal_number;  // 0: a key ends the wait
   };
-  for (const Case& c : {Case{"key", 0}, Case{"SIGTERM", SIGTERM}, Case{"SIGINT", SIGINT},
-                        Case{"SIGHUP", SIGHUP}}) {
+  for (const Case& c :
+       {Case{"key", 0}, Case{"SIGTERM", SIGTERM}, Case{"SIGINT", SIGINT}, Case{"SIGHUP", SIGHUP}}) {
     SCOPED_TRACE(c.name);
     TerminalSession brisko({BRISKO_PATH}, {"LC_ALL=C"});
     std::string before = brisko.modes();
     ASSERT_TRUE(brisko.wait_for("Hit any key to return to system"));
     EXPECT_NE(brisko.modes(), before) << "the wait runs in raw mode";
     if (c.signal_number == 0) {
-      usleep(400'000);       // past the pause in which keys typed ahead are thrown away
+      usleep(400'000);      // past the pause in which keys typed ahead are thrown away
       brisko.type("\x03");  // Ctrl-C is a key like any other
     } else {
       kill(brisko.pid(), c.signal_number);
     }
     EXPECT_EQ(brisko.wait_exit(), 0);
     EXPECT_EQ(brisko.modes(), before);
+  }
+}
+
+TEST_F(TerminalE2eTest, TheFullScreenEditorGivesTheTerminalBackHoweverItEnds) {
+  for (int signal_number : {0, SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    TerminalSession editor({MURMLIX_PATH, "A"}, {"LC_ALL=C"});
+    std::string before = editor.modes();
+    ASSERT_TRUE(editor.wait_for("perline:"));
+    ASSERT_TRUE(editor.wait_for("\x1b[?25l"));
+    if (signal_number == 0) {
+      editor.type("\r");  // Enter on an empty first line ends the editor
+    } else {
+      kill(editor.pid(), signal_number);
+    }
+    EXPECT_EQ(editor.wait_exit(), 0);
+    EXPECT_EQ(editor.modes(), before);
+    std::string tail = editor.output().substr(editor.output().rfind("\x1b[?25l"));
+    if (signal_number == SIGHUP) {
+      EXPECT_EQ(tail.find("\x1b[?25h"), std::string::npos)
+          << "nothing more for a caller who hung up";
+    } else {
+      EXPECT_NE(tail.find("\x1b[0m"), std::string::npos);
+      EXPECT_NE(tail.find("\x1b[?7h"), std::string::npos);
+      EXPECT_TRUE(tail.ends_with("\x1b[?25h")) << "the cursor is shown last";
+    }
   }
 }
 
