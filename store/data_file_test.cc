@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/error.h"
+#include "testing/data_file_bytes.h"
 #include "testing/fake_env.h"
 #include "testing/raised_code.h"
 
@@ -10,11 +11,6 @@ namespace murmlix {
 namespace {
 
 using testing::FakeEnv;
-
-std::string record(std::string_view text) {
-  std::string bytes = {static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)};
-  return bytes + std::string(text);
-}
 
 TEST(DataFileTest, MissingFileIsCreatedEmptyAndReadsAsCountZero) {
   FakeEnv env;
@@ -32,7 +28,7 @@ TEST(DataFileTest, WriteStoresLengthAndTextOnlyAndKeepsTheRestOfTheRecord) {
   data.write(7, "abc");
   const std::string& bytes = *env.find(kDataFileName);
   EXPECT_EQ(bytes.size(), 3072u + 2 + 3);
-  EXPECT_EQ(bytes.substr(3072), record("abc"));
+  EXPECT_EQ(bytes.substr(3072), testing::record_bytes("abc"));
 
   data.write(1, "9");
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x01\x00"
@@ -47,14 +43,16 @@ TEST(DataFileTest, LengthLimitIs510BytesAndALongerTextChangesNothing) {
   data.write(2, std::string(510, 'x'));
   EXPECT_EQ(data.read(2), std::string(510, 'x'));
   std::string before = *env.find(kDataFileName);
-  EXPECT_EQ(raised_code([&] { data.write(2, std::string(511, 'y')); }), ErrorCode::kBadRecordLength);
+  EXPECT_EQ(raised_code([&] { data.write(2, std::string(511, 'y')); }),
+            ErrorCode::kBadRecordLength);
   EXPECT_EQ(*env.find(kDataFileName), before);
 }
 
 TEST(DataFileTest, RecordNumbersBelowOneFailAndNumbersRoundHalvesToEven) {
   FakeEnv env;
-  env.files["MURMLIX.DAT"] = record("count") + std::string(505, '\0') + record("two") +
-                             std::string(507, '\0') + record("three");
+  env.files["MURMLIX.DAT"] = testing::record_bytes("count") + std::string(505, '\0') +
+                             testing::record_bytes("two") + std::string(507, '\0') +
+                             testing::record_bytes("three");
   DataFile data(env, FileMode::kReadDenyWrite);
   EXPECT_EQ(raised_code([&] { data.read(0); }), ErrorCode::kBadRecordNumber);
   EXPECT_EQ(raised_code([&] { data.read(-3); }), ErrorCode::kBadRecordNumber);
@@ -90,7 +88,7 @@ TEST(DataFileTest, TextCutByTheEndOfTheFileReadsAsZeros) {
 TEST(DataFileTest, CountReadsWithOrWithoutLeadingBlank) {
   for (std::string_view text : {" 7", "7"}) {
     FakeEnv env;
-    env.files["MURMLIX.DAT"] = record(text);
+    env.files["MURMLIX.DAT"] = testing::record_bytes(text);
     DataFile data(env, FileMode::kReadDenyWrite);
     EXPECT_EQ(read_count(data), 7) << text;
   }
@@ -101,7 +99,7 @@ TEST(DataFileTest, ManyRecordsReadBackAcrossReadAheadWindows) {
   std::string bytes;
   for (int k = 1; k <= 400; ++k) {
     std::string text = "rumor " + std::to_string(k);
-    bytes += record(text) + std::string(510 - text.size(), '\0');
+    bytes += testing::record_bytes(text) + std::string(510 - text.size(), '\0');
   }
   env.files["MURMLIX.DAT"] = bytes;
   DataFile data(env, FileMode::kReadDenyWrite);

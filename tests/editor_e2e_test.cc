@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "murmlix/texts.h"
+#include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
 #include "tests/emulated_screen.h"
@@ -31,20 +32,6 @@ const std::string kQuestion = "Save rumor, Abort, Replace exsisting rumor [S/A/R
 // TerminalSession reads only inside wait_for; waiting for what is never written reads for a
 // while. The renderer never writes control bytes other than its escape sequences.
 const std::string kNeverWritten = "\x01\x02";
-
-std::string record(std::string_view text) {
-  return std::string{static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)} +
-         std::string(text);
-}
-
-std::string six_rumor_file() {
-  std::string bytes = record("6");
-  for (int k = 1; k <= 6; ++k) {
-    bytes.resize((bytes.size() + 511) / 512 * 512, '\0');
-    bytes += record("r" + std::to_string(k));
-  }
-  return bytes;
-}
 
 // The text of record k of a data file's bytes.
 std::string record_text(const std::string& file, int k) {
@@ -143,7 +130,7 @@ class EditorE2eTest : public ScratchDirectory {
 };
 
 TEST_F(EditorE2eTest, LayoutWhileEditingAndDroppingTheRumor) {
-  write_file("MURMLIX.DAT", six_rumor_file());
+  write_file("MURMLIX.DAT", data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   start_editor();
   ASSERT_TRUE(editing_screen_is_up()) << editor().output();
   editor().type(
@@ -189,7 +176,7 @@ TEST_F(EditorE2eTest, LayoutWhileEditingAndDroppingTheRumor) {
   finish();
   EXPECT_EQ(screen().text(8, 1, 19), "Rumor not SAVED... ");
   EXPECT_EQ(screen().colour(8, 1), kEcho);
-  EXPECT_EQ(read_file("MURMLIX.DAT"), six_rumor_file());
+  EXPECT_EQ(read_file("MURMLIX.DAT"), data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
 }
 
 TEST_F(EditorE2eTest, SaveAppendsTheRumorWithItsColours) {
@@ -221,7 +208,7 @@ TEST_F(EditorE2eTest, ReplaceWritesTheRecordAfterTheNumberOrNothing) {
   for (const Case& c : {Case{"2.5", "Rumor Replaced...", 4}, Case{"7", "Invalid Rumor", 0},
                         Case{"x", "Invalid Rumor", 0}}) {
     SCOPED_TRACE(c.typed);
-    write_file("MURMLIX.DAT", six_rumor_file());
+    write_file("MURMLIX.DAT", data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     start_editor();
     ASSERT_TRUE(editing_screen_is_up()) << editor().output();
     editor().type("xy\rr");
@@ -238,7 +225,7 @@ TEST_F(EditorE2eTest, ReplaceWritesTheRecordAfterTheNumberOrNothing) {
 }
 
 TEST_F(EditorE2eTest, TooLongARumorGetsTheMainHandlerLineAndTheCountStays) {
-  write_file("MURMLIX.DAT", six_rumor_file());
+  write_file("MURMLIX.DAT", data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   start_editor();
   ASSERT_TRUE(editing_screen_is_up()) << editor().output();
   std::string keys;
@@ -251,11 +238,11 @@ TEST_F(EditorE2eTest, TooLongARumorGetsTheMainHandlerLineAndTheCountStays) {
   editor().type("s");
   finish();
   EXPECT_EQ(screen().text(8), padded(std::string(kMainHandlerLine)));
-  EXPECT_EQ(read_file("MURMLIX.DAT"), six_rumor_file());
+  EXPECT_EQ(read_file("MURMLIX.DAT"), data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
 }
 
 TEST_F(EditorE2eTest, BriskoIsRefusedWhileTheEditorHoldsTheFile) {
-  write_file("MURMLIX.DAT", six_rumor_file());
+  write_file("MURMLIX.DAT", data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   start_editor();
   ASSERT_TRUE(editing_screen_is_up()) << editor().output();
   const Outcome refused = run_brisko({});
@@ -265,7 +252,7 @@ TEST_F(EditorE2eTest, BriskoIsRefusedWhileTheEditorHoldsTheFile) {
   editor().type("\r");  // an empty rumor: the run ends and gives the file back
   finish();
   EXPECT_EQ(screen().text(7), padded("")) << "no question for an empty rumor";
-  EXPECT_EQ(read_file("MURMLIX.DAT"), six_rumor_file());
+  EXPECT_EQ(read_file("MURMLIX.DAT"), data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   EXPECT_TRUE(run_brisko({}).out.starts_with("Brisko v1.2"));
 }
 
@@ -308,11 +295,11 @@ TEST_F(EditorE2eTest, ScriptThroughAPipeSavesTheRumor) {
 TEST_F(EditorE2eTest, EndOfTheScriptEndsTheRunWritingNothing) {
   for (const std::string keys : {"ab", "ab\r", "ab\rr", "ab\rr1"}) {
     SCOPED_TRACE(keys);
-    write_file("MURMLIX.DAT", six_rumor_file());
+    write_file("MURMLIX.DAT", data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     const Outcome outcome = run_editor_through_a_pipe(keys);
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(read_file("MURMLIX.DAT"), six_rumor_file());
+    EXPECT_EQ(read_file("MURMLIX.DAT"), data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   }
 }
 

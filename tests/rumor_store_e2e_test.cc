@@ -13,8 +13,9 @@
 #include "murmlix/screens.h"
 #include "murmlix/texts.h"
 #include "platform/posix_env.h"
-#include "testing/scratch_directory.h"
 #include "store/random_pick.h"
+#include "testing/data_file_bytes.h"
+#include "testing/scratch_directory.h"
 #include "tests/binaries.h"
 
 namespace murmlix::testing {
@@ -25,21 +26,6 @@ namespace fs = std::filesystem;
 const std::string kHandler = std::string(kMainHandlerLine) + "\n";
 const std::string kBriskoBanner =
     std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") + build::kBbsPhone + " ]=-\n";
-
-std::string record(std::string_view text) {
-  std::string bytes = {static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)};
-  return bytes + std::string(text);
-}
-
-// A data file as the record rules lay it out, zeros between the records.
-std::string data_file(std::string_view count, const std::vector<std::string>& rumors) {
-  std::string bytes = record(count);
-  for (const std::string& rumor : rumors) {
-    bytes.resize((bytes.size() + 511) / 512 * 512, '\0');
-    bytes += record(rumor);
-  }
-  return bytes;
-}
 
 bool is_failure_report(const std::string& out, std::string_view message) {
   std::regex form("\n" + std::string(message) +
@@ -82,7 +68,7 @@ TEST_F(RumorStoreE2eTest, ResetMatchesTheDataFileNameWithoutRegardToCase) {
 }
 
 TEST_F(RumorStoreE2eTest, MurmlixAndBriskoPickTheSameRumorAtTheSameTime) {
-  write_file("MURMLIX.DAT", data_file("6", default_rumors()));
+  write_file("MURMLIX.DAT", data_file_bytes("6", default_rumors()));
   Single k = pick_rumor_number(6, kPinnedSeed);
   std::string expected = "\r\n" + default_rumors()[static_cast<int>(k) - 1];
 
@@ -113,7 +99,7 @@ struct Row {
 };
 
 TEST_F(RumorStoreE2eTest, BadInputGetsAClearAnswerAndLosesNothing) {
-  const std::string three = data_file("3", {"r1", "r2", "r3"});
+  const std::string three = data_file_bytes("3", {"r1", "r2", "r3"});
   const std::string old(1000, 'o');
   const std::string banner = closing_banner() + "\n";
   auto report = [](std::string_view message) { return "report:" + std::string(message); };
@@ -150,7 +136,8 @@ TEST_F(RumorStoreE2eTest, BadInputGetsAClearAnswerAndLosesNothing) {
     fs::permissions("murmlix.ans", fs::perms::owner_read | fs::perms::group_read);
   };
   std::string long_count = std::string("\xFF\x01", 2) + "7";
-  std::string long_rumor = record("1") + std::string(510 - 1, '\0') + std::string("\x00\x02", 2);
+  std::string long_rumor =
+      record_bytes("1") + std::string(510 - 1, '\0') + std::string("\x00\x02", 2);
   std::string truncated = three.substr(0, 512 + 3);
   std::string head = std::string(28, ' ') + "  Murmlix v2.3\xE1\r\n" + std::string(28, ' ') +
                      "- Rumor Listing -\r\n\r\n";
@@ -270,7 +257,7 @@ TEST_F(RumorStoreE2eTest, BadInputGetsAClearAnswerAndLosesNothing) {
   };
   for (std::string count : {"", "text", "0", " 1", "2.5", "-0.5", "-1000", "1E30", "&H2"}) {
     std::optional<std::string> rumor = pinned_rumor(count);
-    std::string data = data_file(count, {"r1", "r2", "r3"});
+    std::string data = data_file_bytes(count, {"r1", "r2", "r3"});
     rows.push_back({"count '" + count + "' R",
                     data_and_old_output(data),
                     {"R"},

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "murmlix/texts.h"
+#include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
 
@@ -18,14 +19,6 @@ namespace {
 
 const std::string kSerialHandler = "DEVICE TIMEOUT\nyou are not on-line...\n";
 const std::string kMainHandler = std::string(kMainHandlerLine) + "\n";
-
-// A data file of one rumor: the count record, then the rumor's record 512 bytes on.
-std::string one_rumor_file(std::string_view rumor) {
-  std::string bytes = {2, 0, ' ', '1'};
-  bytes.resize(512, '\0');
-  bytes += {static_cast<char>(rumor.size()), 0};
-  return bytes + std::string(rumor);
-}
 
 // A caller's line: the program opens the slave by name, the test holds both ends.
 class CallerLine {
@@ -91,7 +84,7 @@ TEST_F(SerialE2eTest, ModemSendPutsTheRumorAndEndOfFileOnTheLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.rumor));
-    write_file("MURMLIX.DAT", one_rumor_file(c.rumor));
+    write_file("MURMLIX.DAT", data_file_bytes(" 1", {std::string(c.rumor)}));
     CallerLine line;
     Outcome outcome = run_murmlix({{"C1"}, false, {line.com1()}});
     EXPECT_EQ(outcome.out, "");

@@ -9,6 +9,7 @@
 
 #include "murmlix/editor/editor_test_support.h"
 #include "store/data_file.h"
+#include "testing/data_file_bytes.h"
 #include "testing/fake_display.h"
 #include "testing/fake_env.h"
 #include "testing/raised_code.h"
@@ -25,21 +26,6 @@ using testing::shown;
 const std::string kReset = "\x1b[0m";
 const std::string kBlanks(80, ' ');
 constexpr Colour kQuestionColour{7, 8};
-
-std::string record(std::string_view text) {
-  return std::string{static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)} +
-         std::string(text);
-}
-
-// A data file of count "6" and the rumors r1 to r6, zeros between the records.
-std::string six_rumor_file() {
-  std::string bytes = record("6");
-  for (int k = 1; k <= 6; ++k) {
-    bytes.resize((bytes.size() + 511) / 512 * 512, '\0');
-    bytes += record("r" + std::to_string(k));
-  }
-  return bytes;
-}
 
 std::string repeat(std::string_view piece, int times) {
   std::string text;
@@ -113,7 +99,7 @@ class AddReplaceTest : public ::testing::Test {
 };
 
 TEST_F(AddReplaceTest, ScreenAtTheQuestion) {
-  start_over(six_rumor_file());
+  start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   EXPECT_THROW(run_flow("ab\r"), InputEnded);
   EXPECT_EQ(display.full_screens, 1);
   EXPECT_EQ(shown(console, 1, 1, 18), "Total Rumors:  6  ");
@@ -129,7 +115,8 @@ TEST_F(AddReplaceTest, ScreenAtTheQuestion) {
   EXPECT_EQ(first_column_not_in(console, kQuestionColour, 7, 1, 50), 0);
   EXPECT_EQ(shown(console, 11, 1, 31), "press CTRL-N to add a new line.");
   EXPECT_EQ(shown(console, 20, 1, 9), "7 - BLUE ");
-  EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file());
+  EXPECT_EQ(env.files["MURMLIX.DAT"],
+            testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
 }
 
 struct SaveCase {
@@ -163,7 +150,7 @@ TEST_F(AddReplaceTest, SaveAppendsTheRumorAsComposedAndRaisesTheCount) {
   };
   for (const SaveCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    start_over(six_rumor_file());
+    start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(run_flow(c.script), std::nullopt);
     EXPECT_EQ(stored(1), " 7");
     EXPECT_EQ(stored(8), c.rumor);
@@ -176,8 +163,8 @@ TEST_F(AddReplaceTest, SaveAppendsTheRumorAsComposedAndRaisesTheCount) {
 TEST_F(AddReplaceTest, WithoutADataFileTheFirstRumorIsSavedAsRumorOne) {
   EXPECT_EQ(run_flow("abc\rs"), std::nullopt);
   EXPECT_EQ(shown(console, 1, 1, 17), "Total Rumors:  0 ");
-  EXPECT_EQ(env.files["MURMLIX.DAT"],
-            record(" 1") + std::string(510 - 2, '\0') + "\x07\x00"s + "abc" + kReset);
+  EXPECT_EQ(env.files["MURMLIX.DAT"], testing::record_bytes(" 1") + std::string(510 - 2, '\0') +
+                                          "\x07\x00"s + "abc" + kReset);
 }
 
 TEST_F(AddReplaceTest, TheAnswerKeySavesReplacesOrDrops) {
@@ -197,14 +184,16 @@ TEST_F(AddReplaceTest, TheAnswerKeySavesReplacesOrDrops) {
   };
   for (const AnswerCase& c : kCases) {
     SCOPED_TRACE(c.key);
-    start_over(six_rumor_file());
+    start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(run_flow("ab\r" + c.key + "1\r"), std::nullopt);
     EXPECT_EQ(shown(console, 8, 1, static_cast<int>(c.message.size()) + 1), c.message + " ");
     EXPECT_EQ(stored(1), c.count);
     EXPECT_EQ(stored(2), c.rumor_one);
     EXPECT_EQ(stored(8), c.rumor_seven);
     if (c.message == "Rumor not SAVED...") {
-      EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file()) << "dropped: nothing written";
+      EXPECT_EQ(env.files["MURMLIX.DAT"],
+                testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}))
+          << "dropped: nothing written";
     }
   }
 }
@@ -220,11 +209,12 @@ TEST_F(AddReplaceTest, ReplaceWritesTheRecordOfTheTypedNumberWhenItIsARumor) {
   };
   for (const NumberCase& c : kCases) {
     SCOPED_TRACE(c.typed);
-    start_over(six_rumor_file());
+    start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(run_flow("ab\rr" + c.typed + "\r"), std::nullopt);
     if (c.record == 0) {
       EXPECT_EQ(shown(console, 8, 1, 14), "Invalid Rumor ");
-      EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file());
+      EXPECT_EQ(env.files["MURMLIX.DAT"],
+                testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
       continue;
     }
     EXPECT_EQ(shown(console, 8, 1, 18), "Rumor Replaced... ");
@@ -236,7 +226,7 @@ TEST_F(AddReplaceTest, ReplaceWritesTheRecordOfTheTypedNumberWhenItIsARumor) {
 }
 
 TEST_F(AddReplaceTest, NumberFieldIsDrawnAfterTheReplaceQuestion) {
-  start_over(six_rumor_file());
+  start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   EXPECT_THROW(run_flow("\v5nnab\rr12"), InputEnded);
   const std::string question = "What rumor to replace [enter the #]:";
   EXPECT_EQ(shown(console, 7), question + "  12\xDB]" + std::string(38, ' '));
@@ -245,19 +235,20 @@ TEST_F(AddReplaceTest, NumberFieldIsDrawnAfterTheReplaceQuestion) {
   EXPECT_EQ(colour_at(console, 7, 42), (Colour{4, 8})) << "the field in the echo colour";
   EXPECT_EQ(first_column_not_in(console, kQuestionColour, 7, 43, 53), 0)
       << "53 bytes of question and blanks";
-  EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file());
+  EXPECT_EQ(env.files["MURMLIX.DAT"],
+            testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
 }
 
 TEST_F(AddReplaceTest, ResultOfTheNumberShowsInTheEchoColour) {
   for (const std::string number : {"9", "3"}) {
-    start_over(six_rumor_file());
+    start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(run_flow("\v5nna\rr" + number + "\r"), std::nullopt);
     EXPECT_EQ(colour_at(console, 8, 1), (Colour{4, 8})) << number;
   }
 }
 
 TEST_F(AddReplaceTest, CtrlNInTheNumberFieldTakesTheNumberFromRowFour) {
-  start_over(six_rumor_file());
+  start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   EXPECT_EQ(run_flow("ab\rr9\x0e"
                      "3\r"),
             std::nullopt);
@@ -265,7 +256,7 @@ TEST_F(AddReplaceTest, CtrlNInTheNumberFieldTakesTheNumberFromRowFour) {
   EXPECT_EQ(shown(console, 4, 3, 5), "[3 ");
   EXPECT_EQ(stored(4), "ab" + kReset);
 
-  start_over(six_rumor_file());
+  start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   EXPECT_EQ(run_flow("a\x0e"
                      "b\x0e"
                      "c\rr\x0e"
@@ -279,29 +270,31 @@ TEST_F(AddReplaceTest, TooLongARumorIsRefusedBeforeAnythingIsWritten) {
   const std::string too_long = repeat("\v7yy", 46) + "a\r";  // 511 bytes with the reset
   for (const std::string answer : {"s", "r1\r"}) {
     SCOPED_TRACE(answer);
-    start_over(six_rumor_file());
+    start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(run_flow(too_long + answer), ErrorCode::kBadRecordLength);
-    EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file());
+    EXPECT_EQ(env.files["MURMLIX.DAT"],
+              testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   }
 }
 
 TEST_F(AddReplaceTest, EmptyRumorOrEndedInputWritesNothing) {
   for (const std::string script : {"\r", "ab", "ab\r", "ab\rr", "ab\rr1", "\v"}) {
     SCOPED_TRACE(script);
-    start_over(six_rumor_file());
+    start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     if (script == "\r") {
       EXPECT_EQ(run_flow(script), std::nullopt);
       EXPECT_EQ(shown(console, 7), kBlanks) << "no question for an empty rumor";
     } else {
       EXPECT_THROW(run_flow(script), InputEnded);
     }
-    EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file());
+    EXPECT_EQ(env.files["MURMLIX.DAT"],
+              testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(env.events.back(), "close, 0 keys left");
   }
 }
 
 TEST_F(AddReplaceTest, DataFileIsHeldForEditingThenReopenedWriteOnly) {
-  start_over(six_rumor_file());
+  start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   EXPECT_EQ(run_flow("ab\rs"), std::nullopt);
   EXPECT_EQ(env.events, (std::vector<std::string>{
                             "open read-write compat, 4 keys left",
@@ -314,11 +307,12 @@ TEST_F(AddReplaceTest, DataFileIsHeldForEditingThenReopenedWriteOnly) {
 }
 
 TEST_F(AddReplaceTest, TooSmallATerminalStopsItBeforeAnythingIsDrawn) {
-  start_over(six_rumor_file());
+  start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   display.too_small = true;
   EXPECT_EQ(run_flow("abc\rs"), ErrorCode::kIllegalFunctionCall);
   EXPECT_EQ(shown(console, 1), kBlanks);
-  EXPECT_EQ(env.files["MURMLIX.DAT"], six_rumor_file());
+  EXPECT_EQ(env.files["MURMLIX.DAT"],
+            testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
 }
 
 }  // namespace

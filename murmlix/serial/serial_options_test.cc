@@ -8,6 +8,7 @@
 #include "murmlix/dispatcher.h"
 #include "murmlix/texts.h"
 #include "testing/console_transcript.h"
+#include "testing/data_file_bytes.h"
 #include "testing/fake_display.h"
 #include "testing/fake_env.h"
 #include "testing/fake_keyboard.h"
@@ -18,14 +19,6 @@ namespace {
 const std::string kSerialHandler =
     std::string(kSerialHandlerLines[0]) + "\n" + std::string(kSerialHandlerLines[1]) + "\n";
 const std::string kMainHandler = std::string(kMainHandlerLine) + "\n";
-
-// A data file of one rumor: the count record, then the rumor's record 512 bytes on.
-std::string one_rumor_file(std::string_view rumor) {
-  std::string bytes = {2, 0, ' ', '1'};
-  bytes.resize(512, '\0');
-  bytes += {static_cast<char>(rumor.size()), 0};
-  return bytes + std::string(rumor);
-}
 
 std::string run_word(std::string_view word, testing::FakeEnv& env) {
   Console console;
@@ -44,7 +37,7 @@ std::string run_word(std::string_view word, testing::FakeEnv& env) {
 class SerialOptionsTest : public ::testing::Test {
  protected:
   SerialOptionsTest() {
-    env.files["MURMLIX.DAT"] = one_rumor_file("Hi there");
+    env.files["MURMLIX.DAT"] = testing::data_file_bytes(" 1", {std::string("Hi there")});
     env.com1.emplace();
   }
 

@@ -1,0 +1,27 @@
+// Data files laid out byte by byte, for tests that need exact files on disk or in the fake Env.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace murmlix::testing {
+
+// One record's bytes: the 2-byte little-endian length, then the text.
+inline std::string record_bytes(std::string_view text) {
+  std::string bytes = {static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)};
+  return bytes + std::string(text);
+}
+
+// The count record, then each rumor at the start of its own 512-byte record, zeros between
+// them; the file ends right after the last text, as the programs write it.
+inline std::string data_file_bytes(std::string_view count, const std::vector<std::string>& rumors) {
+  std::string bytes = record_bytes(count);
+  for (const std::string& rumor : rumors) {
+    bytes.resize((bytes.size() + 511) / 512 * 512, '\0');
+    bytes += record_bytes(rumor);
+  }
+  return bytes;
+}
+
+}  // namespace murmlix::testing
