@@ -3,6 +3,8 @@
 
 namespace murmlix {
 
+class GraphicsScreen;
+
 class Display {
  public:
   virtual ~Display() = default;
@@ -11,6 +13,12 @@ class Display {
   virtual void begin_full_screen() = 0;
   // Shows what was drawn so far; done before every keyboard wait and at the end.
   virtual void flush() = 0;
+  // The feature draws on a graphics picture of 80 x 30 cells from here on. Unless the screen
+  // can show one (a terminal of at least 80 x 30): Illegal function call, before anything of it
+  // is shown.
+  virtual void begin_graphics() = 0;
+  // Shows the picture as it is now, cells and palette.
+  virtual void show(const GraphicsScreen& screen) = 0;
 };
 
 }  // namespace murmlix

@@ -1,5 +1,6 @@
 #include "murmlix/dispatcher.h"
 
+#include "murmlix/credits/credits.h"
 #include "murmlix/editor/add_replace.h"
 #include "murmlix/listing.h"
 #include "murmlix/reset.h"
@@ -28,6 +29,7 @@ std::string option_word(int argc, const char* const* argv) {
 void dispatch(Context& run, std::string_view word) {
   if (word.empty()) return show_usage(run.console);
   if (word == "I") return show_info(run.console);
+  if (word == "K") return show_credits(run);
   if (word == "N") return reset_with_default_rumors(run);
   if (word == "R") write_rumor_output(run.env, random_pick(run.env));
   if (word == "E") return serial_input(run);

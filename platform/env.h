@@ -61,6 +61,9 @@ class Env {
   // Milliseconds on a clock that never jumps, for time-outs.
   virtual std::uint64_t monotonic_ms() = 0;
 
+  // Lets at least ms milliseconds of that clock pass, using no CPU meanwhile.
+  virtual void sleep_ms(int ms) = 0;
+
   // Opens COM1. Device unavailable when it is missing or not a serial device.
   virtual std::unique_ptr<SerialDevice> open_serial() = 0;
 };

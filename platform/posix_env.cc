@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/clock.h"
@@ -27,6 +28,12 @@ class PosixEnv : public Env {
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
            static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+  }
+  void sleep_ms(int ms) override {
+    timespec left{ms / 1000, ms % 1000 * 1'000'000L};
+    // A signal cuts the sleep short; the rest is slept.
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
   }
   // COM1 is the tty MURMLIX_COM1 names, the first UART when it names none.
   std::unique_ptr<SerialDevice> open_serial() override {

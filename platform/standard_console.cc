@@ -17,6 +17,7 @@ namespace {
 // auto-wrap back on, the cursor below the 25 rows of the screen and shown again.
 constexpr char kLeaveFullScreen[] = "\x1b[0m\x1b[?7h\x1b[25;1H\r\n\x1b[?25h";
 std::atomic<bool> full_screen_active = false;
+std::atomic<bool> graphics_active = false;
 
 void end_on_signal(int signal_number) {
   remove_unfinished_output();
@@ -24,6 +25,12 @@ void end_on_signal(int signal_number) {
   // A caller who hung up gets nothing more; the terminal is gone.
   if (signal_number != SIGHUP && full_screen_active.load()) {
     ssize_t ignored = ::write(STDOUT_FILENO, kLeaveFullScreen, sizeof kLeaveFullScreen - 1);
+    (void)ignored;
+  }
+  // Its leading ESC also cuts off a sequence the signal interrupted. Written on a hang-up too:
+  // a terminal that is still there must not be left on the alternate screen.
+  if (graphics_active.load()) {
+    ssize_t ignored = ::write(STDOUT_FILENO, kLeaveGraphics.data(), kLeaveGraphics.size());
     (void)ignored;
   }
   _exit(0);
@@ -38,6 +45,10 @@ StandardConsole::StandardConsole()
 }
 
 StandardConsole::~StandardConsole() {
+  if (graphics_) {
+    graphics_->end();
+    graphics_active = false;
+  }
   if (renderer_) {
     renderer_->end(console_);
     full_screen_active = false;
@@ -60,6 +71,26 @@ void StandardConsole::begin_full_screen() {
                                                     : ScreenRenderer::Charset::kRaw);
   full_screen_active = true;
   renderer_->begin();
+}
+
+void StandardConsole::begin_graphics() {
+  if (graphics_) return;
+  // An unknown size cannot be taken for the 30 rows the picture needs.
+  const std::optional<std::pair<int, int>> size =
+      terminal_ ? terminal_size(STDOUT_FILENO) : std::nullopt;
+  if (!size || size->first < GraphicsScreen::kRows || size->second < GraphicsScreen::kColumns) {
+    raise(ErrorCode::kIllegalFunctionCall);
+  }
+  stream_.flush();
+  hold_keyboard();  // keys typed while the picture is drawn are not echoed
+  graphics_.emplace(STDOUT_FILENO, locale_is_utf8() ? GraphicsRenderer::Charset::kUtf8
+                                                    : GraphicsRenderer::Charset::kRaw);
+  graphics_active = true;
+  graphics_->begin();
+}
+
+void StandardConsole::show(const GraphicsScreen& screen) {
+  if (graphics_) graphics_->show(screen);
 }
 
 void StandardConsole::flush() {

@@ -8,6 +8,7 @@
 #include "common/console.h"
 #include "common/display.h"
 #include "common/keyboard.h"
+#include "platform/graphics_renderer.h"
 #include "platform/posix_keyboard.h"
 #include "platform/screen_renderer.h"
 #include "platform/stream_output.h"
@@ -29,6 +30,9 @@ class StandardConsole : public Display {
 
   void begin_full_screen() override;
   void flush() override;
+  // Standard output must be a terminal of at least 80 x 30.
+  void begin_graphics() override;
+  void show(const GraphicsScreen& screen) override;
 
  private:
   class FlushingKeyboard : public Keyboard {
@@ -46,6 +50,7 @@ class StandardConsole : public Display {
   StreamOutput stream_;
   Console console_;
   std::optional<ScreenRenderer> renderer_;
+  std::optional<GraphicsRenderer> graphics_;
   std::optional<PosixKeyboard> posix_keyboard_;
   FlushingKeyboard keys_{*this};
 };
@@ -53,7 +58,8 @@ class StandardConsole : public Display {
 // Ignores the signals that would kill a run half-way instead of letting it report: a full
 // file-size limit (SIGXFSZ: the write fails as a full disk) and a closed output pipe. Ends the
 // program in order on SIGTERM, SIGINT and SIGHUP from another process: terminal modes restored,
-// and, unless the terminal hung up, colours reset and the cursor shown below the screen.
+// and, unless the terminal hung up, colours reset and the cursor shown below the screen (or,
+// from the graphics picture, the text screen given back).
 void install_signal_handlers();
 
 }  // namespace murmlix

@@ -1,5 +1,5 @@
 // A display for unit tests: counts what the feature asked of it, and can refuse the full
-// screen as a terminal that is too small does.
+// screen or the graphics picture as a terminal that is too small does.
 #pragma once
 
 #include "common/display.h"
@@ -14,10 +14,16 @@ class FakeDisplay : public Display {
     ++full_screens;
   }
   void flush() override { ++flushes; }
+  void begin_graphics() override {
+    if (no_graphics) raise(ErrorCode::kIllegalFunctionCall);
+  }
+  void show(const GraphicsScreen&) override { ++shows; }
 
   bool too_small = false;
   int full_screens = 0;
   int flushes = 0;
+  bool no_graphics = false;
+  int shows = 0;
 };
 
 }  // namespace murmlix::testing

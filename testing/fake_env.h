@@ -18,6 +18,8 @@ class FakeEnv : public Env {
   std::unique_ptr<OutputFile> replace_output(std::string_view name) override;
   Single seconds_since_midnight() override { return time_of_day; }
   std::uint64_t monotonic_ms() override { return clock_ms; }
+  // Passes at once: the clock moves on by ms.
+  void sleep_ms(int ms) override { clock_ms += static_cast<std::uint64_t>(ms); }
   // Device unavailable while com1 is unset.
   std::unique_ptr<SerialDevice> open_serial() override;
 

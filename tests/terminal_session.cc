@@ -25,8 +25,9 @@ long now_ms() {
 }  // namespace
 
 TerminalSession::TerminalSession(const std::vector<std::string>& argv,
-                                 const std::vector<std::string>& environment_changes) {
-  winsize size{25, 80, 0, 0};
+                                 const std::vector<std::string>& environment_changes, int rows,
+                                 int columns) {
+  winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) {
     for (const std::string& change : environment_changes) putenv(const_cast<char*>(change.c_str()));

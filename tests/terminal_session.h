@@ -10,9 +10,11 @@ namespace murmlix::testing {
 
 class TerminalSession {
  public:
-  // Starts argv in the current directory with the environment changes ("NAME=value").
+  // Starts argv in the current directory with the environment changes ("NAME=value"), in a
+  // window of rows x columns.
   TerminalSession(const std::vector<std::string>& argv,
-                  const std::vector<std::string>& environment_changes);
+                  const std::vector<std::string>& environment_changes, int rows = 25,
+                  int columns = 80);
   ~TerminalSession();
 
   // Reads until the output so far contains text; false after timeout_ms without it.

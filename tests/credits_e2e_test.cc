@@ -1,0 +1,244 @@
+// Option K as a sysop at a terminal sees it, read through a terminal emulator.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "build_config.h"
+#include "murmlix/texts.h"
+#include "testing/scratch_directory.h"
+#include "tests/terminal_session.h"
+
+namespace murmlix::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kBlock = "\u2588";
+const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
+
+// libvterm with its alternate screen, as xterm has it. Rows and columns are counted from 1.
+class Terminal {
+ public:
+  Terminal(int rows, int columns) : columns_(columns), terminal_(vterm_new(rows, columns)) {
+    vterm_set_utf8(terminal_, 1);
+    screen_ = vterm_obtain_screen(terminal_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Terminal() { vterm_free(terminal_); }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Takes what the program wrote since the last call.
+  void catch_up(const std::string& written) {
+    vterm_input_write(terminal_, written.data() + seen_, written.size() - seen_);
+    seen_ = written.size();
+  }
+  // As UTF-8, an erased cell as a blank.
+  std::string text(int row, int first = 1, int last = 0) const {
+    std::string out;
+    for (int column = first; column <= (last == 0 ? columns_ : last); ++column) {
+      const char32_t code = cell(row, column).chars[0];
+      if (code == 0 || code < 0x80) {
+        out += code == 0 ? ' ' : static_cast<char>(code);
+      } else {  // the block is the only other glyph the credits show
+        out += code == U'\u2588' ? kBlock : "?";
+      }
+    }
+    return out;
+  }
+  bool foreground_is(int row, int column, int red, int green, int blue) const {
+    const VTermColor colour = cell(row, column).fg;
+    return VTERM_COLOR_IS_RGB(&colour) && colour.rgb.red == red && colour.rgb.green == green &&
+           colour.rgb.blue == blue;
+  }
+  std::pair<int, int> cursor() const {
+    VTermPos position;
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
+    return {position.row + 1, position.col + 1};
+  }
+  bool cursor_visible() const { return cursor_visible_; }
+  bool alternate_screen() const { return alternate_screen_; }
+
+ private:
+  VTermScreenCell cell(int row, int column) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
+    return cell;
+  }
+  static int on_set_property(VTermProp property, VTermValue* value, void* user) {
+    auto* self = static_cast<Terminal*>(user);
+    if (property == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean;
+    if (property == VTERM_PROP_ALTSCREEN) self->alternate_screen_ = value->boolean;
+    return 1;
+  }
+  static constexpr VTermScreenCallbacks kCallbacks = {
+      .damage = nullptr,
+      .moverect = nullptr,
+      .movecursor = nullptr,
+      .settermprop = &on_set_property,
+      .bell = nullptr,
+      .resize = nullptr,
+      .sb_pushline = nullptr,
+      .sb_popline = nullptr,
+  };
+
+  int columns_;
+  VTerm* terminal_;
+  VTermScreen* screen_;
+  std::size_t seen_ = 0;
+  bool cursor_visible_ = true;
+  bool alternate_screen_ = false;
+};
+
+// CPU milliseconds (user and system) a process has used so far.
+double cpu_ms(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  // Fields 3 to 15 of the line: utime and stime are the last two.
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) ticks += std::stol(field);
+  }
+  return 1000.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long ms_since(Clock::time_point start) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// What the text screen shows once the program has given it back: nothing was ever written to
+// it, so every row is blank and the cursor where the program found it.
+void expect_text_screen_untouched(const Terminal& terminal, int rows) {
+  EXPECT_FALSE(terminal.alternate_screen());
+  EXPECT_TRUE(terminal.cursor_visible());
+  EXPECT_EQ(terminal.cursor(), std::make_pair(1, 1)) << "no line end after the credits";
+  for (int row = 1; row <= rows; ++row) {
+    EXPECT_EQ(terminal.text(row), std::string(80, ' ')) << "row " << row;
+  }
+}
+
+// Reads what the program writes until the terminal shows the prompt of the key wait.
+bool shows_prompt(TerminalSession& credits, Terminal& terminal) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+  // TerminalSession reads only while it waits for a text; this one is never written.
+  const std::string never_written = "\x01\x02";
+  for (;;) {
+    terminal.catch_up(credits.output());
+    if (terminal.text(24, 33, 45) == "Press any Key") return true;
+    if (Clock::now() >= deadline) return false;
+    credits.wait_for(never_written, 20);
+  }
+}
+
+class CreditsE2eTest : public ScratchDirectory {
+ protected:
+  // murmlix K in a terminal of rows x 80. It starts only once the test has read the terminal's
+  // modes: started at once, it could have changed them first.
+  TerminalSession& start(int rows) {
+    std::filesystem::remove("go");
+    credits_.emplace(std::vector<std::string>{"/bin/sh", "-c",
+                                              "until [ -e go ]; do sleep 0.01; done; "
+                                              "exec '" MURMLIX_PATH "' K"},
+                     kUtf8, rows, 80);
+    modes_before_ = credits_->modes();
+    write_file("go", "");
+    started_ = Clock::now();
+    return *credits_;
+  }
+
+  std::optional<TerminalSession> credits_;
+  std::string modes_before_;
+  Clock::time_point started_;
+};
+
+TEST_F(CreditsE2eTest, ThePictureWaitsForOneKeyWithoutCpuAndGivesTheTerminalBack) {
+  TerminalSession& credits = start(30);
+  Terminal terminal(30, 80);
+  ASSERT_TRUE(shows_prompt(credits, terminal)) << terminal.text(24);
+  const long fade_in_ms = ms_since(started_);
+  EXPECT_GE(fade_in_ms, 950) << "the fade-in takes about a second";
+  EXPECT_NE(credits.modes(), modes_before_) << "keys are read in raw mode";
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const double cpu_before = cpu_ms(credits.pid());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const double waiting_cpu_ms = cpu_ms(credits.pid()) - cpu_before;
+  std::printf("CPU used in 1 s of the key wait: %.0f ms; fade-in and ramp took %ld ms\n",
+              waiting_cpu_ms, fade_in_ms);
+  EXPECT_LE(waiting_cpu_ms, 20);
+
+  terminal.catch_up(credits.output());
+  EXPECT_TRUE(terminal.alternate_screen());
+  EXPECT_FALSE(terminal.cursor_visible());
+  EXPECT_EQ(terminal.text(1, 1, 8), "       " + kBlock);
+  EXPECT_EQ(terminal.text(11, 75, 75), kBlock);
+  for (int row = 1; row <= 11; ++row) {
+    EXPECT_EQ(terminal.text(row, 1, 7), "       ") << row;
+    EXPECT_EQ(terminal.text(row, 76), std::string(5, ' ')) << row;
+  }
+  EXPECT_TRUE(terminal.foreground_is(1, 8, 251, 0, 0)) << "the banner in red 62 of 63";
+  EXPECT_EQ(terminal.text(12), std::string(80, ' '));
+  const std::string line = std::string("-=[ ") + build::kBbsPhoneGroup1 + " - " +
+                           build::kBbsPhoneGroup2 + " - " + build::kBbsPhoneGroup3 + " ]=-";
+  EXPECT_EQ(terminal.text(13), std::string(27, ' ') + line + std::string(53 - line.size(), ' '));
+  EXPECT_TRUE(terminal.foreground_is(13, 28, 0, 0, 247)) << "the credit line in blue 61";
+  EXPECT_TRUE(terminal.foreground_is(13, 32, 0, 0, 247));
+  EXPECT_EQ(terminal.text(24, 33, 45), "Press any Key");
+  EXPECT_EQ(terminal.text(24, 1, 32), std::string(32, ' '));
+  EXPECT_TRUE(terminal.foreground_is(24, 33, 251, 0, 0));
+
+  const Clock::time_point key_typed = Clock::now();
+  credits.type("x");
+  EXPECT_EQ(credits.wait_exit(), 0);
+  const long fade_out_ms = ms_since(key_typed);
+  std::printf("the fade-out took %ld ms\n", fade_out_ms);
+  EXPECT_GE(fade_out_ms, 950);
+  EXPECT_LE(fade_out_ms, 3000);
+  EXPECT_EQ(credits.modes(), modes_before_);
+
+  terminal.catch_up(credits.output());
+  expect_text_screen_untouched(terminal, 30);
+  terminal.catch_up(credits.output() + std::string(81, 'y'));
+  EXPECT_EQ(terminal.text(2, 1, 1), "y") << "auto-wrap is back on";
+}
+
+TEST_F(CreditsE2eTest, ASignalFromAnotherProcessGivesTheTerminalBack) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    TerminalSession& credits = start(30);
+    ASSERT_TRUE(credits.wait_for("\x1b[?1049h")) << credits.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // inside the fade-in
+    kill(credits.pid(), signal_number);
+    EXPECT_EQ(credits.wait_exit(), 0);
+    EXPECT_EQ(credits.modes(), modes_before_);
+    Terminal terminal(30, 80);
+    terminal.catch_up(credits.output());
+    expect_text_screen_untouched(terminal, 30);
+  }
+}
+
+TEST_F(CreditsE2eTest, ATerminalOfFewerThan30RowsGetsOnlyTheHandlersLine) {
+  TerminalSession& credits = start(24);
+  EXPECT_EQ(credits.wait_exit(), 0);
+  EXPECT_EQ(credits.output(), std::string(kMainHandlerLine) + "\r\n");
+  EXPECT_EQ(credits.modes(), modes_before_);
+}
+
+}  // namespace
+}  // namespace murmlix::testing
