@@ -1,0 +1,332 @@
+#include "platform/graphics_renderer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/cp437.h"
+#include "common/graphics_screen.h"
+
+namespace murmlix {
+namespace {
+
+using Charset = GraphicsRenderer::Charset;
+
+// libvterm with its alternate screen, fed with what the renderer writes. Rows and columns are
+// counted from 1.
+class Emulator {
+ public:
+  Emulator(int rows, int columns, Charset charset = Charset::kUtf8)
+      : rows_(rows), columns_(columns), terminal_(vterm_new(rows, columns)) {
+    vterm_set_utf8(terminal_, charset == Charset::kUtf8);
+    screen_ = vterm_obtain_screen(terminal_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(terminal_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void feed(std::string_view bytes) { vterm_input_write(terminal_, bytes.data(), bytes.size()); }
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  VTermScreenCell cell(int row, int column) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
+    return cell;
+  }
+  // 0 for a cell that was erased and never written.
+  char32_t character(int row, int column) const { return cell(row, column).chars[0]; }
+  bool cursor_visible() const { return cursor_visible_; }
+  bool alternate_screen() const { return alternate_screen_; }
+
+ private:
+  static int on_set_property(VTermProp property, VTermValue* value, void* user) {
+    auto* self = static_cast<Emulator*>(user);
+    if (property == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean;
+    if (property == VTERM_PROP_ALTSCREEN) self->alternate_screen_ = value->boolean;
+    return 1;
+  }
+  static constexpr VTermScreenCallbacks kCallbacks = {
+      .damage = nullptr,
+      .moverect = nullptr,
+      .movecursor = nullptr,
+      .settermprop = &on_set_property,
+      .bell = nullptr,
+      .resize = nullptr,
+      .sb_pushline = nullptr,
+      .sb_popline = nullptr,
+  };
+
+  int rows_;
+  int columns_;
+  VTerm* terminal_;
+  VTermScreen* screen_;
+  bool cursor_visible_ = true;
+  bool alternate_screen_ = false;
+};
+
+// What the renderer writes goes into a pipe; take() returns what came since the last take().
+class PipeOutput {
+ public:
+  PipeOutput() {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    read_end_ = fds[0];
+    write_end_ = fds[1];
+    EXPECT_EQ(::fcntl(read_end_, F_SETFL, O_NONBLOCK), 0);
+    // Room for a whole repaint, so the renderer's write never blocks.
+    EXPECT_GE(::fcntl(write_end_, F_SETPIPE_SZ, 1 << 20), 1 << 20);
+  }
+  ~PipeOutput() {
+    ::close(read_end_);
+    ::close(write_end_);
+  }
+  PipeOutput(const PipeOutput&) = delete;
+  PipeOutput& operator=(const PipeOutput&) = delete;
+
+  int fd() const { return write_end_; }
+  std::string take() {
+    std::string out;
+    char buffer[65536];
+    ssize_t got;
+    while ((got = ::read(read_end_, buffer, sizeof buffer)) > 0) out.append(buffer, got);
+    return out;
+  }
+
+ private:
+  int read_end_;
+  int write_end_;
+};
+
+char32_t decode_utf8(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.size() == 1) return byte(0);
+  if (text.size() == 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+  return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+}
+
+bool shows_colour(const VTermColor& shown, TrueColour wanted) {
+  return VTERM_COLOR_IS_RGB(&shown) && shown.rgb.red == wanted.red &&
+         shown.rgb.green == wanted.green && shown.rgb.blue == wanted.blue;
+}
+
+// Where the emulated screen does not show the picture: every cell of the top-left 80 x 30 in
+// its glyph, in its attribute's colour (unless a blank) on attribute 0's colour; the rest of a
+// larger window blank on black. Empty when all is shown right.
+std::string differences(const Emulator& terminal, const GraphicsScreen& picture) {
+  std::string found;
+  int count = 0;
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    for (int column = 1; column <= terminal.columns(); ++column) {
+      const VTermScreenCell shown = terminal.cell(row, column);
+      const char32_t character = shown.chars[0] == 0 ? U' ' : shown.chars[0];
+      bool same;
+      if (row <= GraphicsScreen::kRows && column <= GraphicsScreen::kColumns) {
+        const GraphicsCell& cell = picture.cell(row, column);
+        const char32_t wanted = decode_utf8(cp437_utf8(cell.glyph));
+        same = character == wanted && shows_colour(shown.bg, true_colour(picture.palette(0))) &&
+               (wanted == U' ' ||
+                shows_colour(shown.fg, true_colour(picture.palette(cell.attribute))));
+      } else {
+        same = character == U' ' && shows_colour(shown.bg, {0, 0, 0});
+      }
+      if (!same && ++count <= 5) {
+        found += "row " + std::to_string(row) + " column " + std::to_string(column) + "\n";
+      }
+    }
+  }
+  return found;
+}
+
+class GraphicsRendererTest : public ::testing::Test {
+ protected:
+  struct Screen {
+    Screen(PipeOutput& output, int rows, int columns, Charset charset = Charset::kUtf8)
+        : output(output), terminal(rows, columns, charset), renderer(output.fd(), charset) {
+      renderer.begin();
+      terminal.feed(output.take());
+    }
+    // What the show wrote, also fed to the emulator.
+    std::string show() {
+      renderer.show(picture);
+      std::string written = output.take();
+      terminal.feed(written);
+      return written;
+    }
+
+    PipeOutput& output;
+    Emulator terminal;
+    GraphicsRenderer renderer;
+    GraphicsScreen picture;
+  };
+
+  PipeOutput output_;
+};
+
+TEST(TrueColourTest, SixBitComponentsAreScaledTo255AndRounded) {
+  EXPECT_EQ(true_colour({0, 21, 42}), (TrueColour{0, 85, 170}));
+  EXPECT_EQ(true_colour({63, 62, 1}), (TrueColour{255, 251, 4}));
+  EXPECT_EQ(true_colour({61, 15, 31}), (TrueColour{247, 61, 125}));
+}
+
+TEST_F(GraphicsRendererTest, BeginTakesTheAlternateScreenWithTheCursorHidden) {
+  Emulator terminal(30, 80);
+  terminal.feed("$ murmlix K\r\n");
+  GraphicsRenderer renderer(output_.fd(), Charset::kUtf8);
+  renderer.begin();
+  terminal.feed(output_.take());
+  EXPECT_TRUE(terminal.alternate_screen());
+  EXPECT_FALSE(terminal.cursor_visible());
+  EXPECT_EQ(terminal.character(1, 1), 0U) << "the alternate screen starts erased";
+  EXPECT_TRUE(shows_colour(terminal.cell(30, 80).bg, {0, 0, 0}));
+  terminal.feed("\x1b[H" + std::string(85, 'x'));
+  EXPECT_EQ(terminal.character(1, 80), U'x');
+  EXPECT_EQ(terminal.character(2, 1), 0U) << "auto-wrap is off";
+}
+
+TEST_F(GraphicsRendererTest, EveryShowLeavesTheTerminalShowingThePicture) {
+  const std::string_view glyph_pool("aZ \xdb\xb0\x01\x1b\xff", 8);
+  for (const auto& [rows, columns] : {std::pair{30, 80}, std::pair{32, 100}}) {
+    SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
+    Screen screen(output_, rows, columns);
+    std::minstd_rand random(1991);
+    const auto pick = [&](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int step = 0; step < 300; ++step) {
+      GraphicsScreen& picture = screen.picture;
+      switch (pick(0, 9)) {
+        case 0:
+          picture.clear();
+          break;
+        case 1:
+        case 2:
+          picture.locate(pick(1, GraphicsScreen::kRows), pick(1, GraphicsScreen::kColumns));
+          break;
+        case 3:
+          picture.color(pick(0, 15));
+          break;
+        case 4:
+        case 5:
+        case 6:
+          picture.set_palette(pick(0, 15),
+                              pick(0, 63) * 65536.0f + pick(0, 63) * 256 + pick(0, 63));
+          break;
+        default:
+          picture.item(std::string(pick(1, 90), glyph_pool[pick(0, 7)]));
+      }
+      screen.show();
+      ASSERT_EQ(differences(screen.terminal, picture), "") << "after step " << step;
+    }
+  }
+}
+
+TEST_F(GraphicsRendererTest, AShowRedrawsOnlyTheCellsThatLookDifferent) {
+  Screen screen(output_, 30, 80);
+  GraphicsScreen& picture = screen.picture;
+  picture.color(1);
+  picture.item("ones");
+  picture.item("    ");  // blanks in 1: their colour cannot be seen
+  picture.color(2);
+  picture.item("twos");
+  screen.show();
+
+  struct Change {
+    const char* name;
+    void (*change)(GraphicsScreen&);
+    int redrawn;  // cells written
+  };
+  const Change kChanges[] = {
+      {"nothing", [](GraphicsScreen&) {}, 0},
+      {"an entry set to its own colour", [](GraphicsScreen& p) { p.set_palette(1, 42 * 65536.0f); },
+       0},
+      {"an entry no visible cell uses", [](GraphicsScreen& p) { p.set_palette(9, 5); }, 0},
+      {"attribute 1", [](GraphicsScreen& p) { p.set_palette(1, 7 * 65536.0f); }, 4},
+      {"attribute 2 made equal to 1's colour",
+       [](GraphicsScreen& p) { p.set_palette(2, 7 * 65536.0f); }, 4},
+      {"one glyph",
+       [](GraphicsScreen& p) {
+         p.locate(1, 2);
+         p.item("N");
+       },
+       1},
+      {"the background", [](GraphicsScreen& p) { p.set_palette(0, 1); },
+       GraphicsScreen::kRows * GraphicsScreen::kColumns},
+  };
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    change.change(picture);
+    // A terminal fed only this show has exactly the redrawn cells written.
+    Emulator redrawn(30, 80);
+    redrawn.feed(screen.show());
+    int written = 0;
+    for (int row = 1; row <= 30; ++row) {
+      for (int column = 1; column <= 80; ++column) written += redrawn.character(row, column) != 0;
+    }
+    EXPECT_EQ(written, change.redrawn);
+    EXPECT_EQ(differences(screen.terminal, picture), "");
+  }
+}
+
+TEST_F(GraphicsRendererTest, RawCharsetWritesBytesAndNeverAControl) {
+  Screen screen(output_, 30, 80, Charset::kRaw);
+  screen.picture.item("\xdb\x1b[2J");
+  const std::string written = screen.show();
+  EXPECT_NE(written.find("\xdb?[2J"), std::string::npos) << written;
+}
+
+TEST_F(GraphicsRendererTest, RepaintsAfterAFailedWrite) {
+  Screen screen(output_, 30, 80);
+  screen.picture.item("shown");
+  screen.show();
+
+  const int saved = ::dup(output_.fd());
+  const int read_only = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(::dup2(read_only, output_.fd()), 0);
+  screen.picture.locate(10, 1);
+  screen.picture.item("lost on the way");
+  screen.picture.set_palette(15, 10);
+  screen.renderer.show(screen.picture);  // fails: the descriptor is not open for writing
+  ASSERT_GE(::dup2(saved, output_.fd()), 0);
+  ::close(saved);
+  ::close(read_only);
+
+  screen.show();
+  EXPECT_EQ(differences(screen.terminal, screen.picture), "");
+}
+
+TEST_F(GraphicsRendererTest, EndGivesTheTextScreenBackAsItWas) {
+  Emulator terminal(30, 80);
+  terminal.feed("$ murmlix K\r\n");
+  GraphicsRenderer renderer(output_.fd(), Charset::kUtf8);
+  renderer.begin();
+  GraphicsScreen picture;
+  picture.item("picture");
+  renderer.show(picture);
+  renderer.end();
+  const std::string written = output_.take();
+  terminal.feed(written);
+  EXPECT_FALSE(terminal.alternate_screen());
+  EXPECT_TRUE(terminal.cursor_visible());
+  EXPECT_EQ(terminal.character(1, 1), U'$');
+  EXPECT_EQ(terminal.character(2, 1), 0U);
+  ASSERT_GE(written.size(), kLeaveGraphics.size());
+  EXPECT_EQ(written.substr(written.size() - kLeaveGraphics.size()), kLeaveGraphics)
+      << "nothing follows";
+  terminal.feed(std::string(81, 'y'));
+  EXPECT_EQ(terminal.character(3, 1), U'y') << "auto-wrap is back on";
+  const VTermScreenCell after = terminal.cell(3, 1);
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&after.fg) && VTERM_COLOR_IS_DEFAULT_BG(&after.bg));
+}
+
+}  // namespace
+}  // namespace murmlix
