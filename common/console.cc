@@ -68,20 +68,13 @@ void Console::clear() {
 void Console::item(std::string_view bytes) {
   // Past the end the pending wrap already starts the next glyph on a new row, and a control
   // (a line end above all) must not get a second one.
-  const bool past_end = column_ > kColumns;
-  if (column_ != 1 && !past_end && static_cast<int>(bytes.size()) > kColumns + 1 - column_) {
-    new_row();
-  }
+  if (item_starts_new_row(column_, kColumns, bytes.size())) new_row();
   for (const char byte : bytes) put(static_cast<unsigned char>(byte));
 }
 
 void Console::zone() {
-  const int from = column_ - 1;
-  const int blanks = kPrintZone - from % kPrintZone;
-  if (kColumns - (from + blanks) < kPrintZone) {
-    new_row();
-    return;
-  }
+  const int blanks = zone_blanks_on_screen(column_, kColumns);
+  if (blanks == 0) return new_row();
   for (int i = 0; i < blanks; ++i) put_glyph(' ');
 }
 

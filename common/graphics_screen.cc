@@ -66,20 +66,13 @@ void GraphicsScreen::set_palette(Single attribute, Single packed_value) {
 // An item that does not fit the rest of the row starts a new one, as on the text console; past
 // the end the pending wrap already does.
 void GraphicsScreen::item(std::string_view bytes) {
-  if (column_ != 1 && column_ <= kColumns &&
-      static_cast<int>(bytes.size()) > kColumns + 1 - column_) {
-    new_row();
-  }
+  if (item_starts_new_row(column_, kColumns, bytes.size())) new_row();
   for (const char byte : bytes) put_glyph(static_cast<unsigned char>(byte));
 }
 
 void GraphicsScreen::zone() {
-  const int from = column_ - 1;
-  const int blanks = kPrintZone - from % kPrintZone;
-  if (kColumns - (from + blanks) < kPrintZone) {
-    new_row();
-    return;
-  }
+  const int blanks = zone_blanks_on_screen(column_, kColumns);
+  if (blanks == 0) return new_row();
   for (int i = 0; i < blanks; ++i) put_glyph(' ');
 }
 
