@@ -117,6 +117,13 @@ void KeyDecoder::feed_byte(unsigned char byte) {
       // The report's bytes are raw coordinates: any value belongs to it.
       if (++length_ == kMouseReportLength) finish(scan_code::kUnknown);
       return;
+    case State::kOverlong:
+      // Swallowed through its final byte, so none of it can arrive as typed text; a byte that
+      // cannot be part of it ends it and counts on its own.
+      if (inside_sequence(byte) && parameter_or_intermediate(byte)) return;
+      state_ = State::kGround;
+      if (!inside_sequence(byte)) feed_ground(byte);
+      return;
     default:
       break;
   }
@@ -158,7 +165,10 @@ void KeyDecoder::feed_ground(unsigned char byte) {
 void KeyDecoder::feed_control(unsigned char byte) {
   if (parameter_or_intermediate(byte)) {
     parameters_.push_back(static_cast<char>(byte));
-    if (length_ >= kMaxSequenceLength) give_up();
+    if (length_ >= kMaxSequenceLength) {
+      give_up();
+      state_ = State::kOverlong;
+    }
     return;
   }
   if (parameters_.empty() && byte == '[') {

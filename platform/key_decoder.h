@@ -67,6 +67,7 @@ class KeyDecoder {
     kSingleShift,    // ESC O
     kLinuxFunction,  // ESC [ [ (Linux console F1-F5)
     kMouse,          // ESC [ M and its three raw bytes
+    kOverlong,       // the rest of a sequence too long to keep, given as one unknown key
   };
 
   void feed_byte(unsigned char byte);

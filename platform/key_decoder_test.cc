@@ -159,9 +159,12 @@ TEST(KeyDecoderTest, DecodesTheSameHoweverTheBytesArrive) {
       {"\x1b[[\x1b", {kUnknown, kEsc}},
       {"\x1b[\x7f", {kUnknown, "\b"}},
       {"\x1b[1\xe9", {kUnknown, "\xe9"}},
-      // The longest sequence still decodes; one byte more and it is given up.
+      // The longest sequence still decodes; one byte more and it is given up as one key,
+      // swallowed through its final byte.
       {"\x1b[" + digits29 + "A", {kUp}},
-      {"\x1b[" + digits29 + "1A", {kUnknown, "A"}},
+      {"\x1b[" + digits29 + "1A", {kUnknown}},
+      {"\x1b[" + digits29 + "1;2;3~x", {kUnknown, "x"}},
+      {"\x1b[" + digits29 + "12\r", {kUnknown, "\r"}},
       // Keys in a row.
       {"\x1b[A\x1bOBq\x1b[6~", {kUp, kDown, "q", kPgDn}},
   };
