@@ -69,8 +69,17 @@ Target final_target(std::string path) {
 }
 
 // The refusals DOS would make on writing the existing file; root ignores the permission bits, so
-// the read-only attribute (no write bit at all) is checked here.
+// the read-only attribute (no write bit at all) is checked here, the directory's too: the new
+// version is created and renamed in it.
 void check_replaceable(const Target& target) {
+  std::string directory = directory_of(target.path);
+  struct stat directory_status;
+  if (::stat(directory.empty() ? "." : directory.c_str(), &directory_status) != 0) {
+    raise_errno(errno);
+  }
+  if ((directory_status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    raise(ErrorCode::kPathFileAccessError);
+  }
   if (!target.status) return;
   const struct stat& status = *target.status;
   if (!S_ISREG(status.st_mode) || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {

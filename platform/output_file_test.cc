@@ -120,6 +120,21 @@ TEST_F(OutputFileTest, RefusesATargetItMayNotWriteAndLeavesItUntouched) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"DIR.TXT", "HELD.TXT", "RO.TXT"}));
 }
 
+TEST_F(OutputFileTest, RefusesAReplacementInADirectoryWithoutAWriteBit) {
+  ASSERT_EQ(::mkdir("ro", 0777), 0);
+  write_file("ro/OLD.TXT", "old");
+  ASSERT_EQ(::symlink("ro/OLD.TXT", "old.lnk"), 0);
+  ASSERT_EQ(::chmod("ro", 0555), 0);  // root could still create and rename in it
+  for (const char* name : {"ro/OLD.TXT", "ro/NEW.TXT", "old.lnk"}) {
+    EXPECT_EQ(raised_code([&] { posix_env().replace_output(name); }),
+              ErrorCode::kPathFileAccessError)
+        << name;
+  }
+  ASSERT_EQ(::chmod("ro", 0755), 0);
+  EXPECT_EQ(entries("ro"), std::vector<std::string>{"OLD.TXT"});
+  EXPECT_EQ(read_file("ro/OLD.TXT"), "old");
+}
+
 // The programs ignore SIGXFSZ, so a file-size limit stands in for a full disk (EFBIG).
 TEST_F(OutputFileTest, FullDiskLeavesTheOldFileAndNoPartialOneCanBeCommitted) {
   write_file("RUMORS.TXT", "old");

@@ -1,5 +1,7 @@
 #include "platform/posix_env.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,6 +154,51 @@ TEST_F(PosixEnvTest, RemovesAsDosDoes) {
 
   EXPECT_EQ(remove_code("HELD.DAT"), std::nullopt);
   EXPECT_EQ(entries(), (std::vector<std::string>{"DIR.DAT", "RO.DAT"}));
+}
+
+TEST_F(PosixEnvTest, ADirectoryWithoutAWriteBitGetsNoNewFileAndLosesNone) {
+  ASSERT_EQ(::mkdir("ro", 0777), 0);
+  write_file("ro/DATA.DAT", "abc");
+  ASSERT_EQ(::chmod("ro", 0555), 0);  // root could still create and delete in it
+  for (FileMode mode : {kReader, kWriter, kCompat}) {
+    EXPECT_EQ(open_code("ro/NEW.DAT", mode), ErrorCode::kPathFileAccessError)
+        << static_cast<int>(mode);
+  }
+  EXPECT_EQ(raised_code([] { posix_env().remove_shared("ro/DATA.DAT"); }),
+            ErrorCode::kPathFileAccessError);
+  // Writing a file that is there changes no entry of the directory.
+  posix_env().open_shared("ro/DATA.DAT", kWriter)->write_at(0, "X");
+  ASSERT_EQ(::chmod("ro", 0755), 0);
+  EXPECT_EQ(entries("ro"), std::vector<std::string>{"DATA.DAT"});
+  EXPECT_EQ(read_file("ro/DATA.DAT"), "Xbc");
+}
+
+// The programs ignore SIGXFSZ, so a file-size limit cuts a write short as a full disk would.
+TEST_F(PosixEnvTest, AWriteCutShortLeavesTheFileAsItWas) {
+  const std::string long_file(200, 'o'), short_file(100, 'o');
+  write_file("LONG.DAT", long_file);
+  write_file("SHORT.DAT", short_file);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{150, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
+    auto cut_short = [](const char* name, std::uint64_t offset) {
+      auto file = posix_env().open_shared(name, kWriter);
+      return raised_code([&] { file->write_at(offset, std::string(60, 'n')); }) ==
+             ErrorCode::kDiskFull;
+    };
+    bool all_cut = cut_short("LONG.DAT", 120) &&  // over old bytes
+                   cut_short("SHORT.DAT", 95) &&  // over old bytes and past the end
+                   cut_short("SHORT.DAT", 120);   // past a gap after the end
+    ::_exit(all_cut ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(read_file("LONG.DAT"), long_file);
+  EXPECT_EQ(read_file("SHORT.DAT"), short_file);
 }
 
 TEST_F(PosixEnvTest, TimeOfDayIsWithinTheDay) {

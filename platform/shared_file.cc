@@ -34,6 +34,24 @@ void check_regular_file(int fd, bool for_writing) {
   }
 }
 
+// Root may create and delete files anywhere; a directory without any write bit refuses it as the
+// system refuses everybody else.
+void check_directory_writable(const std::string& name) {
+  std::size_t slash = name.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  struct stat status;
+  if (::stat(directory.c_str(), &status) != 0) raise_errno(errno);
+  if (read_only(status)) raise(ErrorCode::kPathFileAccessError);
+}
+
+// Opens the file, creating it empty when missing. Returns the descriptor, or -1 with errno set.
+int open_or_create(std::string& spelling, int flags) {
+  int fd = open_ignoring_case(spelling, flags);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  check_directory_writable(spelling);
+  return open_ignoring_case(spelling, flags | O_CREAT);
+}
+
 // Takes this open's marker lock, then looks for the opens it excludes. Taking first and looking
 // second means two racing opens may both be refused but never both admitted.
 bool admit_sharing_mode(int fd, FileMode mode) {
@@ -62,19 +80,37 @@ class PosixRandomFile : public RandomFile {
     }
   }
 
+  // A write cut short (a full disk, a file-size limit) is undone, so no reader ever finds half a
+  // record: the bytes it covered get their old values back and the file its old length.
   void write_at(std::uint64_t offset, std::string_view bytes) override {
+    struct stat before;
+    if (::fstat(fd_.get(), &before) != 0) raise_errno(errno);
+    std::string old(bytes.size(), '\0');
+    old.resize(read_at(offset, old.data(), old.size()));
     std::size_t done = 0;
     while (done < bytes.size()) {
       ssize_t n = ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done,
                            static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) raise_errno(errno);
-      if (n == 0) raise(ErrorCode::kDiskFull);  // no room for even one byte
+      if (n <= 0) {
+        int error_number = n < 0 ? errno : ENOSPC;  // 0: no room for even one byte
+        undo(offset, std::string_view(old).substr(0, done), before.st_size, offset + done);
+        raise_errno(error_number);
+      }
       done += static_cast<std::size_t>(n);
     }
   }
 
  private:
+  // Best effort, as the failure is reported anyway: the old bytes fit where the new ones did.
+  void undo(std::uint64_t offset, std::string_view old, off_t old_size, std::uint64_t end) {
+    ssize_t restored =
+        old.empty() ? 0 : ::pwrite(fd_.get(), old.data(), old.size(), static_cast<off_t>(offset));
+    int cut = end > static_cast<std::uint64_t>(old_size) ? ::ftruncate(fd_.get(), old_size) : 0;
+    (void)restored;
+    (void)cut;
+  }
+
   UniqueFd fd_;
 };
 
@@ -84,7 +120,7 @@ std::unique_ptr<RandomFile> open_shared_file(std::string_view name, FileMode mod
   // A shared lock needs a descriptor open for reading, so writers open for both.
   bool writes = mode != FileMode::kReadDenyWrite;
   std::string spelling = checked_file_name(name);
-  UniqueFd fd(open_ignoring_case(spelling, (writes ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC));
+  UniqueFd fd(open_or_create(spelling, (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC));
   if (!fd.valid()) raise_errno(errno);
   check_regular_file(fd.get(), writes);
   if (!admit_sharing_mode(fd.get(), mode)) raise(ErrorCode::kPermissionDenied);
@@ -98,6 +134,7 @@ void remove_shared_file(std::string_view name) {
   check_regular_file(fd.get(), /*for_writing=*/true);
   // Holding both marker bytes keeps new opens out until the name is gone.
   if (!try_lock(fd.get(), F_WRLCK, kBothMarkerBytes)) raise(ErrorCode::kPermissionDenied);
+  check_directory_writable(spelling);
   if (::unlink(spelling.c_str()) != 0) raise_errno(errno);
 }
 

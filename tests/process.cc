@@ -64,6 +64,15 @@ Outcome run_command(const Command& command) {
     }
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
+    // Nothing but the three standard streams, whatever the test runner left open: a limit on
+    // descriptors then means what it says.
+    close_range(3, ~0U, 0);
+    for (const ResourceLimit& limit : command.limits) {
+      rlimit value;
+      if (getrlimit(limit.resource, &value) != 0) _exit(125);
+      value.rlim_cur = limit.soft;
+      if (setrlimit(limit.resource, &value) != 0) _exit(125);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -1,11 +1,19 @@
 // Runs a program the way a BBS batch file would, and collects what it printed.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace murmlix::testing {
+
+// A soft resource limit (RLIMIT_NOFILE, RLIMIT_FSIZE, ...) the program starts under.
+struct ResourceLimit {
+  int resource;
+  rlim_t soft;
+};
 
 struct Command {
   std::vector<std::string> argv;                 // argv[0] is the program's path
@@ -13,6 +21,7 @@ struct Command {
   std::vector<std::string> environment_changes;  // "NAME=value" added to (or replacing) ours
   std::string input;                             // standard input; empty: /dev/null
   int timeout_ms = 20000;
+  std::vector<ResourceLimit> limits = {};  // set in the child before exec
 };
 
 struct Outcome {

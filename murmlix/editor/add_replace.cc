@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "common/error.h"
 #include "murmlix/editor/colour_chooser.h"
 #include "murmlix/editor/editor_state.h"
 #include "murmlix/editor/line_editor.h"
@@ -55,11 +54,10 @@ void draw_editing_screen(Console& console, Single count) {
 }
 
 void save_rumor(Console& console, DataFile& data, Single count, const std::string& rumor) {
-  // Checked before the count record is raised: a rumor that cannot be stored must not count.
-  if (rumor.size() > kMaxTextLength) raise(ErrorCode::kBadRecordLength);
+  // A rumor that cannot be stored (too long, no room) must not count: the record goes first.
   const Single new_count = count + 1;
-  data.write(1, text_form(new_count));
   data.write(new_count + 1, rumor);
+  data.write(1, text_form(new_count));
   show_result(console, "Rumor SAVED...");
 }
 

@@ -300,8 +300,8 @@ TEST_F(AddReplaceTest, DataFileIsHeldForEditingThenReopenedWriteOnly) {
                             "open read-write compat, 4 keys left",
                             "close, 0 keys left",
                             "open write deny-read, 0 keys left",
-                            "write record 1, 0 keys left",
                             "write record 8, 0 keys left",
+                            "write record 1, 0 keys left",
                             "close, 0 keys left",
                         }));
 }

@@ -1,0 +1,381 @@
+// Faults of the machine a board runs on, each against the operations it can hit: the answer the
+// run gives, its exit status and every file left exactly as it must be. R, N, L and brisko on a
+// read-only or directory data file and on a read-only murmlix.ans are rows of the bad-input
+// table of rumor_store_e2e_test.cc.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "murmlix/reset.h"
+#include "murmlix/screens.h"
+#include "murmlix/texts.h"
+#include "testing/data_file_bytes.h"
+#include "testing/scratch_directory.h"
+#include "tests/brisko_report.h"
+#include "tests/process.h"
+
+namespace murmlix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHandler = std::string(kMainHandlerLine) + "\n";
+const std::string kBanner = closing_banner() + "\n";
+const std::string kResetLine = "Creating murmlix.dat and adding 6 default rumors...\n";
+const std::string kTyped = "fault";
+const std::string kStored = kTyped + "\x1b[0m";  // the editor ends every rumor with a reset
+const std::string kOldRumorOutput = "\r\nan old rumor";
+const std::string kOldListing = "an old listing\r\n";
+const std::string kData = "MURMLIX.DAT";
+const std::string kRumorOutput = "murmlix.ans";
+const std::string kListing = "murmlixs.ans";
+const std::string kFiller = "filler";
+const std::string kDirectoryMark = "(directory)";
+
+using Files = std::map<std::string, std::string>;  // name: bytes, or kDirectoryMark
+
+struct Operation {
+  std::string name;
+  std::vector<std::string> argv;
+  std::string input = {};
+};
+
+const Operation kR{"R", {MURMLIX_PATH, "R"}};
+const Operation kL{"L", {MURMLIX_PATH, "L"}};
+const Operation kN{"N", {MURMLIX_PATH, "N"}};
+const Operation kBrisko{"brisko", {BRISKO_PATH}};
+const Operation kSave{"save", {MURMLIX_PATH, "A"}, kTyped + "\rs"};
+Operation replace(int rumor) {
+  return {"replace " + std::to_string(rumor),
+          {MURMLIX_PATH, "A"},
+          kTyped + "\rr" + std::to_string(rumor) + "\r"};
+}
+
+struct Fault {
+  std::string name;
+  std::function<void(const fs::path&)> apply = [](const fs::path&) {};  // once the files exist
+  std::vector<ResourceLimit> limits = {};
+};
+
+// What the run must print: exactly the text, brisko's report of a message, or (the editor, whose
+// screen comes first) text at the end.
+struct Expected {
+  enum class Kind { kExactly, kBriskoReport, kEditorEnd } kind;
+  std::string text;
+};
+Expected exactly(std::string text) { return {Expected::Kind::kExactly, std::move(text)}; }
+Expected report(std::string message) { return {Expected::Kind::kBriskoReport, std::move(message)}; }
+Expected editor_ends(std::string text) { return {Expected::Kind::kEditorEnd, std::move(text)}; }
+
+struct Row {
+  Fault fault;
+  Operation operation;
+  Files before;
+  Expected out;
+  Files changed = {};  // the entries that differ afterwards; every other one stays as it was
+};
+
+std::string listing_of(const std::vector<std::string>& rumors) {
+  std::string listing =
+      std::string(28, ' ') + "  Murmlix v2.3\xE1\r\n" + std::string(28, ' ') +
+      "- Rumor Listing -\r\n\r\nTotal Rumors listed: " + std::to_string(rumors.size()) + " \r\n";
+  for (std::size_t k = 0; k < rumors.size(); ++k) {
+    listing += " " + std::to_string(k + 1) + " - " + rumors[k] + "\r\n";
+  }
+  return listing;
+}
+
+std::vector<std::string> numbered_rumors(int count) {
+  std::vector<std::string> rumors;
+  for (int k = 1; k <= count; ++k) rumors.push_back("r" + std::to_string(k));
+  return rumors;
+}
+
+// The entries as text to read: bytes escaped, runs of zeros counted.
+std::string shown(const Files& files) {
+  std::string text;
+  for (const auto& [name, bytes] : files) {
+    text += "\n  " + name + ": \"";
+    for (std::size_t i = 0; i < bytes.size();) {
+      const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == 0) {
+        const std::size_t end = std::min(bytes.find_first_not_of('\0', i), bytes.size());
+        text += "<" + std::to_string(end - i) + " zeros>";
+        i = end;
+        continue;
+      }
+      if (byte < 0x20 || byte >= 0x7F) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        text += escaped;
+      } else {
+        text += static_cast<char>(byte);
+      }
+      ++i;
+    }
+    text += "\"";
+  }
+  return text;
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every entry but the filler: its bytes and its permission bits.
+std::pair<Files, std::map<std::string, fs::perms>> snapshot(const fs::path& directory) {
+  Files files;
+  std::map<std::string, fs::perms> permissions;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name == kFiller) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[name] = entry.is_directory() ? kDirectoryMark
+                                       : std::string(std::istreambuf_iterator<char>(in),
+                                                     std::istreambuf_iterator<char>());
+    permissions[name] = entry.status().permissions();
+  }
+  return {files, permissions};
+}
+
+Outcome run(const Operation& operation, const fs::path& directory,
+            const std::vector<ResourceLimit>& limits) {
+  Command command;
+  command.argv = operation.argv;
+  command.directory = directory;
+  command.environment_changes = {"LC_ALL=C", "TZ=UTC", "MURMLIX_COM1=/nonexistent/com1"};
+  command.input = operation.input;
+  command.limits = limits;
+  return run_command(command);
+}
+
+void check_output(const std::string& out, const Expected& expected) {
+  switch (expected.kind) {
+    case Expected::Kind::kExactly:
+      EXPECT_EQ(out, expected.text);
+      break;
+    case Expected::Kind::kBriskoReport:
+      EXPECT_TRUE(is_brisko_report(out, expected.text)) << out;
+      break;
+    case Expected::Kind::kEditorEnd:
+      EXPECT_TRUE(out.ends_with(expected.text)) << out;
+      if (expected.text == kHandler) {
+        EXPECT_EQ(out.find("Rumor SAVED"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Rumor Replaced"), std::string::npos) << out;
+      }
+      break;
+  }
+}
+
+// A tmpfs of 64 KiB mounted on a directory while it lives.
+class TinyDisk {
+ public:
+  explicit TinyDisk(const fs::path& directory) : directory_(directory) {
+    if (::mount("tmpfs", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+      error_ = std::strerror(errno);
+    }
+  }
+  ~TinyDisk() {
+    if (error_.empty()) ::umount2(directory_.c_str(), MNT_DETACH);
+  }
+  TinyDisk(const TinyDisk&) = delete;
+  TinyDisk& operator=(const TinyDisk&) = delete;
+  // Empty when mounted.
+  const std::string& error() const { return error_; }
+
+ private:
+  fs::path directory_;
+  std::string error_;
+};
+
+// Takes every block left on the directory's file system, and proves not one byte more fits.
+void fill_up(const fs::path& directory) {
+  const int fd = ::open((directory / kFiller).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string block(4096, 'f');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  const int error = errno;
+  ::close(fd);
+  ASSERT_EQ(error, ENOSPC);
+  const int probe = ::open((directory / "probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(probe, 0);
+  EXPECT_EQ(::write(probe, "x", 1), -1);
+  ::close(probe);
+  fs::remove(directory / "probe");
+}
+
+class FaultsE2eTest : public ScratchDirectory {
+ protected:
+  void run_rows(const std::vector<Row>& rows, bool on_tiny_disk) {
+    int index = 0;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.fault.name + ", " + row.operation.name);
+      const fs::path directory = fs::current_path() / ("row" + std::to_string(index++));
+      fs::create_directory(directory);
+      std::optional<TinyDisk> disk;
+      if (on_tiny_disk) {
+        disk.emplace(directory);
+        ASSERT_EQ(disk->error(), "");
+      }
+      for (const auto& [name, bytes] : row.before) write_bytes(directory / name, bytes);
+      row.fault.apply(directory);
+      const auto [files_before, permissions_before] = snapshot(directory);
+
+      const Outcome outcome = run(row.operation, directory, row.fault.limits);
+      fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add);
+
+      EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+      check_output(outcome.out, row.out);
+      Files expected = files_before;
+      for (const auto& [name, bytes] : row.changed) expected[name] = bytes;
+      const auto [files_after, permissions_after] = snapshot(directory);
+      EXPECT_TRUE(files_after == expected)
+          << "left:" << shown(files_after) << "\nmust be:" << shown(expected);
+      for (const auto& [name, permissions] : permissions_before) {
+        if (permissions_after.contains(name)) {
+          EXPECT_EQ(permissions_after.at(name), permissions) << name;
+        }
+      }
+    }
+  }
+};
+
+const std::string kSix = data_file_bytes("6", default_rumors());
+
+TEST_F(FaultsE2eTest, FullDiskLosesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting the tiny file system that fills up needs root";
+  {
+    fs::create_directory("probe");
+    TinyDisk probe("probe");
+    if (!probe.error().empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << probe.error();
+  }
+  const Fault full{"full disk", fill_up};
+  // Records already on disk are rewritten in place, so the saved and the replaced rumor lie in a
+  // block the file does not have yet: past 4096 bytes.
+  const std::string seven = data_file_bytes(" 7", numbered_rumors(7));
+  const std::string nine_counted_seven_stored = data_file_bytes(" 9", numbered_rumors(7));
+  run_rows(
+      {
+          {full, kR, {{kData, kSix}, {kRumorOutput, kOldRumorOutput}}, exactly(kHandler)},
+          {full, kBrisko, {{kData, kSix}, {kRumorOutput, kOldRumorOutput}}, report("Disk full")},
+          {full, kL, {{kData, kSix}, {kListing, kOldListing}}, exactly(kHandler)},
+          // The old file frees no block: the count itself finds no room, and nothing is stored.
+          {full, kN, {{kData, ""}}, exactly(kResetLine + kHandler)},
+          {full, kSave, {{kData, seven}}, editor_ends(kHandler)},
+          {full, replace(9), {{kData, nine_counted_seven_stored}}, editor_ends(kHandler)},
+      },
+      /*on_tiny_disk=*/true);
+}
+
+TEST_F(FaultsE2eTest, EveryFaultGivesItsAnswerAndLosesNothing) {
+  auto read_only = [](const std::string& name) {
+    return [=](const fs::path& directory) {
+      fs::permissions(directory / name, fs::perms::owner_read | fs::perms::group_read);
+    };
+  };
+  const Fault read_only_data{"read-only data file", read_only(kData)};
+  const Fault read_only_listing{"read-only murmlixs.ans", read_only(kListing)};
+  // Not one write bit: what root, who may write anywhere, must still respect.
+  const Fault read_only_directory{
+      "read-only directory", [](const fs::path& directory) {
+        fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec |
+                                       fs::perms::group_read | fs::perms::group_exec);
+      }};
+  const Fault data_directory{"data file a directory", [](const fs::path& directory) {
+                               fs::create_directory(directory / kData);
+                             }};
+  auto size_limit = [](rlim_t bytes) {
+    return Fault{.name = "file-size limit " + std::to_string(bytes),
+                 .limits = {{RLIMIT_FSIZE, bytes}}};
+  };
+  const std::string one = data_file_bytes("1", {"r1"});
+  const std::string first_default = default_rumors()[0];
+  // Cuts record 3 short, 5 bytes into its text.
+  const rlim_t inside_record_3 = 2 * 512 + 2 + 5;
+
+  run_rows(
+      {
+          {read_only_data,
+           kL,
+           {{kData, kSix}},
+           exactly(kBanner),
+           {{kListing, listing_of(default_rumors())}}},
+          {read_only_data, kSave, {{kData, kSix}}, exactly(kHandler)},
+          {read_only_listing, kL, {{kData, kSix}, {kListing, kOldListing}}, exactly(kHandler)},
+          {read_only_directory,
+           kR,
+           {{kData, kSix}, {kRumorOutput, kOldRumorOutput}},
+           exactly(kHandler)},
+          {read_only_directory,
+           kBrisko,
+           {{kData, kSix}, {kRumorOutput, kOldRumorOutput}},
+           report("Path/File access error")},
+          {read_only_directory, kL, {{kData, kSix}, {kListing, kOldListing}}, exactly(kHandler)},
+          {read_only_directory, kN, {{kData, kSix}}, exactly(kHandler)},
+          {read_only_directory, kR, {}, exactly(kHandler)},  // no data file is created there
+          // Writing a file that is there changes no directory entry.
+          {read_only_directory,
+           kSave,
+           {{kData, one}},
+           editor_ends("Rumor SAVED..."),
+           {{kData, data_file_bytes(" 2", {"r1", kStored})}}},
+          {data_directory, kSave, {}, exactly(kHandler)},
+          {size_limit(3), kR, {{kData, one}, {kRumorOutput, kOldRumorOutput}}, exactly(kHandler)},
+          {size_limit(3),
+           kBrisko,
+           {{kData, one}, {kRumorOutput, kOldRumorOutput}},
+           report("Disk full")},
+          {size_limit(64), kL, {{kData, one}, {kListing, kOldListing}}, exactly(kHandler)},
+          // The reset writes the count first: it may hold fewer rumors than it counts, each
+          // whole.
+          {size_limit(inside_record_3),
+           kN,
+           {{kData, one}},
+           exactly(kResetLine + kHandler),
+           {{kData, data_file_bytes("6", {first_default})}}},
+          {size_limit(inside_record_3), kSave, {{kData, one}}, editor_ends(kHandler)},
+          {size_limit(512 + 3), replace(1), {{kData, one}}, editor_ends(kHandler)},
+      },
+      /*on_tiny_disk=*/false);
+}
+
+// The loader needs one descriptor to start a program: the fewest a node can run it with. Each run
+// holds one file at a time, but the listing, which is written while the data file is open.
+TEST_F(FaultsE2eTest, WithOneFreeDescriptorOnlyTheListingFails) {
+#ifdef MURMLIX_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
+  const Fault one_descriptor{.name = "one free descriptor", .limits = {{RLIMIT_NOFILE, 4}}};
+  const std::string one = data_file_bytes("1", {"r1"});
+  run_rows(
+      {
+          {one_descriptor, kR, {{kData, one}}, exactly(kBanner), {{kRumorOutput, "\r\nr1"}}},
+          {one_descriptor, kL, {{kData, one}, {kListing, kOldListing}}, exactly(kHandler)},
+          {one_descriptor, kN, {{kData, one}}, exactly(kResetLine), {{kData, kSix}}},
+          {one_descriptor,
+           kSave,
+           {{kData, one}},
+           editor_ends("Rumor SAVED..."),
+           {{kData, data_file_bytes(" 2", {"r1", kStored})}}},
+      },
+      /*on_tiny_disk=*/false);
+}
+
+}  // namespace
+}  // namespace murmlix::testing

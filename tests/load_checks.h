@@ -1,0 +1,40 @@
+// The files other nodes read, as a watcher finds them while nodes run: what makes each one right.
+// Some states are right only while a certain run goes on, or after one; a check names that
+// context, and the load test decides it from the times of the runs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace murmlix::testing {
+
+// The rumor the load's editor run number id types; the data file stores it with a colour reset.
+std::string typed_rumor(int id);
+std::string stored_rumor(int id);
+
+enum class Context {
+  kNone,
+  // The data file is empty, or an output was written from an empty data file: a reset deleted
+  // the file and a reader created it empty before the reset could.
+  kEmptyDataFile,
+  // The data file is missing, or holds fewer records than its count: a reset is rebuilding it.
+  kResetRunning,
+  // One record past the count: the editor stored its rumor and has yet to raise the count.
+  kSaveRunning,
+};
+
+struct Finding {
+  std::string error;  // what is wrong; empty when the file is right (in its context)
+  Context context = Context::kNone;
+  std::vector<int> appended;    // the editor runs whose rumors it holds, in file order
+  bool whole_defaults = false;  // it holds the six default rumors, in order
+};
+
+// last_id: the highest editor run started so far.
+Finding check_rumor_output(const std::string& bytes, int last_id);
+Finding check_listing(const std::string& bytes, int last_id);
+// nullopt: the file is missing.
+Finding check_data_file(const std::optional<std::string>& bytes, int last_id);
+
+}  // namespace murmlix::testing
