@@ -25,7 +25,8 @@ class RandomFile {
   virtual ~RandomFile() = default;
   // Reads up to size bytes at offset; returns how many there were before the end of the file.
   virtual std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) = 0;
-  // Writes all bytes at offset; the file grows to end after them when they pass its end.
+  // Writes all bytes at offset; the file grows to end after them when they pass its end. A write
+  // that fails part-way is undone: the file keeps its old bytes and length.
   virtual void write_at(std::uint64_t offset, std::string_view bytes) = 0;
 };
 
@@ -44,15 +45,18 @@ class Env {
 
   // Opens a file of the current directory (name matched without regard to case), creating it
   // empty when missing, under a sharing mode. Refusals: Permission denied (another holder),
-  // Path/File access error (read-only for a write mode, a directory), and the system's errors.
+  // Path/File access error (read-only for a write mode, a directory, a missing file in a
+  // directory without a write bit), and the system's errors.
   virtual std::unique_ptr<RandomFile> open_shared(std::string_view name, FileMode mode) = 0;
 
   // Deletes a file as DOS does: File not found when missing, Path/File access error when
-  // read-only or a directory, Permission denied while another process holds it.
+  // read-only, a directory or in a directory without a write bit, Permission denied while
+  // another process holds it.
   virtual void remove_shared(std::string_view name) = 0;
 
   // Starts a replacement of an output file of the current directory. Path/File access error
-  // when the existing file is read-only or a directory.
+  // when the existing file is read-only or a directory, or its directory has no write bit;
+  // Permission denied when another process holds a lock on it.
   virtual std::unique_ptr<OutputFile> replace_output(std::string_view name) = 0;
 
   // Local time of day in seconds since midnight, with hundredths (45296.5 at 12:34:56.50).
