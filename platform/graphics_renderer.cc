@@ -1,11 +1,10 @@
 #include "platform/graphics_renderer.h"
 
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 
 #include "common/cp437.h"
+#include "platform/write_all.h"
 
 namespace murmlix {
 
@@ -150,18 +149,9 @@ void GraphicsRenderer::append_colours(const ShownCell& cell, std::string& out) {
   background_ = cell.background;
 }
 
-// One write in the normal case; the rest of a short write follows, so that no escape sequence
-// is left cut. A failed write leaves the terminal unknown, so the next show repaints.
+// A failed write leaves the terminal unknown, so the next show repaints.
 void GraphicsRenderer::send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      forget_terminal_state();
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (!write_all(fd_, bytes)) forget_terminal_state();
 }
 
 void GraphicsRenderer::forget_terminal_state() {

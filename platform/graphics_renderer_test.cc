@@ -12,9 +12,13 @@
 
 #include "common/cp437.h"
 #include "common/graphics_screen.h"
+#include "testing/pipe_output.h"
 
 namespace murmlix {
 namespace {
+
+using testing::decode_utf8;
+using testing::PipeOutput;
 
 using Charset = GraphicsRenderer::Charset;
 
@@ -73,46 +77,6 @@ class Emulator {
   bool cursor_visible_ = true;
   bool alternate_screen_ = false;
 };
-
-// What the renderer writes goes into a pipe; take() returns what came since the last take().
-class PipeOutput {
- public:
-  PipeOutput() {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    read_end_ = fds[0];
-    write_end_ = fds[1];
-    EXPECT_EQ(::fcntl(read_end_, F_SETFL, O_NONBLOCK), 0);
-    // Room for a whole repaint, so the renderer's write never blocks.
-    EXPECT_GE(::fcntl(write_end_, F_SETPIPE_SZ, 1 << 20), 1 << 20);
-  }
-  ~PipeOutput() {
-    ::close(read_end_);
-    ::close(write_end_);
-  }
-  PipeOutput(const PipeOutput&) = delete;
-  PipeOutput& operator=(const PipeOutput&) = delete;
-
-  int fd() const { return write_end_; }
-  std::string take() {
-    std::string out;
-    char buffer[65536];
-    ssize_t got;
-    while ((got = ::read(read_end_, buffer, sizeof buffer)) > 0) out.append(buffer, got);
-    return out;
-  }
-
- private:
-  int read_end_;
-  int write_end_;
-};
-
-char32_t decode_utf8(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  if (text.size() == 1) return byte(0);
-  if (text.size() == 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-  return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-}
 
 bool shows_colour(const VTermColor& shown, TrueColour wanted) {
   return VTERM_COLOR_IS_RGB(&shown) && shown.rgb.red == wanted.red &&

@@ -1,13 +1,12 @@
 #include "platform/screen_renderer.h"
 
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <utility>
 
 #include "common/cp437.h"
+#include "platform/write_all.h"
 
 namespace murmlix {
 
@@ -174,18 +173,9 @@ int ScreenRenderer::lowest_drawn_row() const {
   return 0;
 }
 
-// One write in the normal case; the rest of a short write follows, so that no escape sequence
-// is left cut. A failed write leaves the terminal unknown, so the next flush repaints.
+// A failed write leaves the terminal unknown, so the next flush repaints.
 void ScreenRenderer::send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      forget_terminal_state();
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (!write_all(fd_, bytes)) forget_terminal_state();
 }
 
 void ScreenRenderer::forget_terminal_state() {

@@ -2,13 +2,12 @@
 
 #include <langinfo.h>
 #include <strings.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstddef>
 
 #include "common/cp437.h"
+#include "platform/write_all.h"
 
 namespace murmlix {
 
@@ -53,15 +52,7 @@ void StreamOutput::on_clear() {
 
 // A reader that went away (EPIPE) or any other failure drops the output: the program carries on.
 void StreamOutput::flush() {
-  const char* next = pending_.data();
-  std::size_t left = pending_.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd_, next, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    next += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  write_all(fd_, pending_);
   pending_.clear();
 }
 
