@@ -83,4 +83,14 @@ std::string_view cp437_utf8(unsigned char byte) {
   return {kUtf8[byte].bytes.data(), kUtf8[byte].size};
 }
 
+std::string_view cp437_raw(unsigned char byte) {
+  static constexpr std::array<char, 256> kEveryByte = [] {
+    std::array<char, 256> bytes{};
+    for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(i);
+    return bytes;
+  }();
+  if (byte < 0x20 || byte == 0x7F) return "?";
+  return {&kEveryByte[byte], 1};
+}
+
 }  // namespace murmlix

@@ -1,6 +1,5 @@
 #include "platform/graphics_renderer.h"
 
-
 #include <charconv>
 
 #include "common/cp437.h"
@@ -16,16 +15,6 @@ constexpr std::string_view kEnterGraphics = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 // Terminals erase in the current background colour: black, whatever their default is.
 constexpr std::string_view kClearToBlack = "\x1b[0;48;2;0;0;0m\x1b[2J";
 constexpr TrueColour kBlack{0, 0, 0};
-
-bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
-
-// Each byte as a one-byte string, for the raw charset.
-constexpr std::array<char, 256> kEveryByte = [] {
-  std::array<char, 256> bytes{};
-  for (int byte = 0; byte < 256; ++byte) bytes[byte] = static_cast<char>(byte);
-  return bytes;
-}();
-constexpr std::string_view kReplacement = "?";
 
 void append_number(int value, std::string& out) {
   char digits[12];
@@ -99,9 +88,7 @@ void GraphicsRenderer::end() {
 }
 
 std::string_view GraphicsRenderer::glyph_text(unsigned char glyph) const {
-  if (charset_ == Charset::kUtf8) return cp437_utf8(glyph);
-  if (is_control(glyph)) return kReplacement;
-  return {&kEveryByte[glyph], 1};
+  return charset_ == Charset::kUtf8 ? cp437_utf8(glyph) : cp437_raw(glyph);
 }
 
 // The foreground of a blank cannot be seen, so a fade leaves the blanks of its attribute alone.

@@ -1,6 +1,5 @@
 #include "platform/screen_renderer.h"
 
-
 #include <algorithm>
 #include <charconv>
 #include <utility>
@@ -28,16 +27,6 @@ constexpr int kFirstBright = 8;
 constexpr int kFirstBlinking = 16;
 
 constexpr Cell kBlank{};
-
-bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
-
-// Each byte as a one-byte string, for the raw charset.
-constexpr std::array<char, 256> kEveryByte = [] {
-  std::array<char, 256> bytes{};
-  for (int byte = 0; byte < 256; ++byte) bytes[byte] = static_cast<char>(byte);
-  return bytes;
-}();
-constexpr std::string_view kReplacement = "?";
 
 void append_number(int value, std::string& out) {
   char digits[12];
@@ -90,9 +79,7 @@ ScreenRenderer::Pen ScreenRenderer::pen_of(const Cell& cell) {
 }
 
 std::string_view ScreenRenderer::glyph_text(unsigned char glyph) const {
-  if (charset_ == Charset::kUtf8) return cp437_utf8(glyph);
-  if (is_control(glyph)) return kReplacement;
-  return {&kEveryByte[glyph], 1};
+  return charset_ == Charset::kUtf8 ? cp437_utf8(glyph) : cp437_raw(glyph);
 }
 
 // The foreground (and blink) of a blank cannot be seen, so a clear in another foreground

@@ -15,9 +15,6 @@ namespace {
 
 constexpr std::size_t kFlushThreshold = 4096;
 
-// A raw control byte could drive the terminal (ESC above all), so it never goes out as is.
-bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
-
 }  // namespace
 
 StreamOutput::StreamOutput(int fd, Charset charset, bool terminal)
@@ -35,7 +32,7 @@ void StreamOutput::on_glyph(unsigned char glyph) {
     if (charset_ == Charset::kUtf8) {
       pending_ += cp437_utf8(glyph);
     } else {
-      pending_ += is_control(glyph) ? '?' : static_cast<char>(glyph);
+      pending_ += cp437_raw(glyph);
     }
   }
   if (pending_.size() > kFlushThreshold) flush();
