@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-30}"
 build=build-fuzz
 targets=(data_file to_number number_round_trip device_text key_decoder line_editor)
+scripts/install-deps.sh --fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DMURMLIX_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
