@@ -57,6 +57,8 @@ Outcome run_word(std::string_view word, testing::FakeEnv env = {}) {
     dispatch(run, word);
   } catch (const Failure& failure) {
     EXPECT_TRUE(run_trap(run, failure));
+  } catch (const InputEnded&) {
+    // A feature waiting for keys that never come ends the run, as at the end of a script.
   }
   outcome.console = transcript.text;
   return outcome;
@@ -89,8 +91,12 @@ TEST(DispatchTest, FeaturesThatEndTheProgramPrintNoBanner) {
   Outcome reset = run_word("N", with_data);
   EXPECT_EQ(reset.console, "Creating murmlix.dat and adding 6 default rumors...\n");
 
-  EXPECT_EQ(run_word("I").console.find(closing_banner()), std::string::npos);
-  EXPECT_EQ(run_word("").console.find(closing_banner()), std::string::npos);
+  for (std::string_view word : {"I", "", "K", "A", "E", "C1"}) {
+    EXPECT_EQ(run_word(word).console.find(closing_banner()), std::string::npos) << word;
+  }
+  // Without COM1: "E" fails under the main handler, "C1" under its own.
+  EXPECT_EQ(run_word("E").console, std::string(kMainHandlerLine) + "\n");
+  EXPECT_EQ(run_word("C1").console, "DEVICE TIMEOUT\nyou are not on-line...\n");
 }
 
 TEST(DispatchTest, AFailureShowsOnlyTheMainHandlerLine) {
