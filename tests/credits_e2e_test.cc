@@ -7,15 +7,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "build_config.h"
 #include "murmlix/texts.h"
 #include "testing/scratch_directory.h"
+#include "tests/process_cpu.h"
 #include "tests/terminal_session.h"
 
 namespace murmlix::testing {
@@ -101,21 +100,6 @@ class Terminal {
   bool cursor_visible_ = true;
   bool alternate_screen_ = false;
 };
-
-// CPU milliseconds (user and system) a process has used so far.
-double cpu_ms(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  // Fields 3 to 15 of the line: utime and stime are the last two.
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number >= 14) ticks += std::stol(field);
-  }
-  return 1000.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 long ms_since(Clock::time_point start) {
   return static_cast<long>(

@@ -6,10 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -17,7 +15,9 @@
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
+#include "tests/brisko_report.h"
 #include "tests/emulated_screen.h"
+#include "tests/process_cpu.h"
 #include "tests/terminal_session.h"
 
 namespace murmlix::testing {
@@ -50,48 +50,6 @@ int columns_of(const std::string& text) {
 }
 
 std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
-
-// brisko's failure report line, alone on its own line, as at a pipe: "... at address SSSS:OOOO".
-bool is_failure_report(const std::string& out, const std::string& message) {
-  const std::string head = "\n" + message + " in module BRISKO   at address ";
-  if (out.size() != head.size() + 10 || !out.starts_with(head) || !out.ends_with("\n")) {
-    return false;
-  }
-  const std::string address = out.substr(head.size(), 9);
-  return address[4] == ':' && address.find_first_not_of("0123456789ABCDEF:") == std::string::npos;
-}
-
-// CPU seconds (user and system) a process has used so far.
-double cpu_seconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  // Fields 3 to 15 of the line: utime and stime are the last two.
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number >= 14) ticks += std::stol(field);
-  }
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The process whose parent is this one: the program in the terminal session.
-std::optional<pid_t> only_child() {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string state;
-    pid_t parent = 0;
-    fields >> state >> parent;
-    if (parent == getpid()) return static_cast<pid_t>(std::stol(name));
-  }
-  return std::nullopt;
-}
 
 class EditorE2eTest : public ScratchDirectory {
  protected:
@@ -246,7 +204,7 @@ TEST_F(EditorE2eTest, BriskoIsRefusedWhileTheEditorHoldsTheFile) {
   start_editor();
   ASSERT_TRUE(editing_screen_is_up()) << editor().output();
   const Outcome refused = run_brisko({});
-  EXPECT_TRUE(is_failure_report(refused.out, "Permission denied")) << refused.out;
+  EXPECT_TRUE(is_brisko_report(refused.out, "Permission denied")) << refused.out;
   EXPECT_FALSE(fs::exists("murmlix.ans"));
 
   editor().type("\r");  // an empty rumor: the run ends and gives the file back
@@ -259,14 +217,10 @@ TEST_F(EditorE2eTest, BriskoIsRefusedWhileTheEditorHoldsTheFile) {
 TEST_F(EditorE2eTest, WaitingForAKeyUsesNoCpu) {
   start_editor();
   ASSERT_TRUE(editing_screen_is_up()) << editor().output();
-  const std::optional<pid_t> pid = only_child();
-  ASSERT_TRUE(pid.has_value());
-  std::string name;
-  std::getline(std::ifstream("/proc/" + std::to_string(*pid) + "/comm"), name);
-  ASSERT_EQ(name, "murmlix");
-  const double before = cpu_seconds(*pid);
+  const pid_t pid = editor().pid();
+  const double before = cpu_ms(pid);
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  const double used_ms = (cpu_seconds(*pid) - before) * 1000;
+  const double used_ms = cpu_ms(pid) - before;
   std::printf("CPU time of the editor waiting 2 s for a key: %.0f ms\n", used_ms);
   EXPECT_LT(used_ms, 100);
   editor().type("\r");

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
 
 #include "build_config.h"
 #include "murmlix/reset.h"
@@ -17,6 +16,7 @@
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
+#include "tests/brisko_report.h"
 
 namespace murmlix::testing {
 namespace {
@@ -26,12 +26,6 @@ namespace fs = std::filesystem;
 const std::string kHandler = std::string(kMainHandlerLine) + "\n";
 const std::string kBriskoBanner =
     std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") + build::kBbsPhone + " ]=-\n";
-
-bool is_failure_report(const std::string& out, std::string_view message) {
-  std::regex form("\n" + std::string(message) +
-                  " in module BRISKO   at address [0-9A-F]{4}:[0-9A-F]{4}\n");
-  return std::regex_match(out, form);
-}
 
 class RumorStoreE2eTest : public ScratchDirectory {};
 
@@ -287,7 +281,7 @@ TEST_F(RumorStoreE2eTest, BadInputGetsAClearAnswerAndLosesNothing) {
     holder.reset();
     EXPECT_EQ(outcome.exit_status, 0);
     if (row.out.starts_with("report:")) {
-      EXPECT_TRUE(is_failure_report(outcome.out, row.out.substr(7))) << outcome.out;
+      EXPECT_TRUE(is_brisko_report(outcome.out, row.out.substr(7))) << outcome.out;
     } else {
       EXPECT_EQ(outcome.out, row.out);
     }
