@@ -13,6 +13,7 @@
 #include "common/cp437.h"
 #include "common/graphics_screen.h"
 #include "testing/pipe_output.h"
+#include "testing/vterm_terminal.h"
 
 namespace murmlix {
 namespace {
@@ -22,60 +23,11 @@ using testing::PipeOutput;
 
 using Charset = GraphicsRenderer::Charset;
 
-// libvterm with its alternate screen, fed with what the renderer writes. Rows and columns are
-// counted from 1.
-class Emulator {
+// The emulator in the charset the renderer writes.
+class Emulator : public testing::VtermTerminal {
  public:
   Emulator(int rows, int columns, Charset charset = Charset::kUtf8)
-      : rows_(rows), columns_(columns), terminal_(vterm_new(rows, columns)) {
-    vterm_set_utf8(terminal_, charset == Charset::kUtf8);
-    screen_ = vterm_obtain_screen(terminal_);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_set_callbacks(screen_, &kCallbacks, this);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(terminal_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void feed(std::string_view bytes) { vterm_input_write(terminal_, bytes.data(), bytes.size()); }
-
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
-  VTermScreenCell cell(int row, int column) const {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
-    return cell;
-  }
-  // 0 for a cell that was erased and never written.
-  char32_t character(int row, int column) const { return cell(row, column).chars[0]; }
-  bool cursor_visible() const { return cursor_visible_; }
-  bool alternate_screen() const { return alternate_screen_; }
-
- private:
-  static int on_set_property(VTermProp property, VTermValue* value, void* user) {
-    auto* self = static_cast<Emulator*>(user);
-    if (property == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean;
-    if (property == VTERM_PROP_ALTSCREEN) self->alternate_screen_ = value->boolean;
-    return 1;
-  }
-  static constexpr VTermScreenCallbacks kCallbacks = {
-      .damage = nullptr,
-      .moverect = nullptr,
-      .movecursor = nullptr,
-      .settermprop = &on_set_property,
-      .bell = nullptr,
-      .resize = nullptr,
-      .sb_pushline = nullptr,
-      .sb_popline = nullptr,
-  };
-
-  int rows_;
-  int columns_;
-  VTerm* terminal_;
-  VTermScreen* screen_;
-  bool cursor_visible_ = true;
-  bool alternate_screen_ = false;
+      : VtermTerminal(rows, columns, charset == Charset::kUtf8) {}
 };
 
 bool shows_colour(const VTermColor& shown, TrueColour wanted) {

@@ -17,6 +17,7 @@
 #include "common/cp437.h"
 #include "platform/terminal_size.h"
 #include "testing/pipe_output.h"
+#include "testing/vterm_terminal.h"
 
 namespace murmlix {
 namespace {
@@ -26,70 +27,15 @@ using testing::PipeOutput;
 
 using Charset = ScreenRenderer::Charset;
 
-// libvterm, fed with what the renderer writes. Rows and columns are counted from 1.
-class Emulator {
+// The emulator in the charset the renderer writes; an erased cell shows as a blank.
+class Emulator : public testing::VtermTerminal {
  public:
   Emulator(int rows, int columns, Charset charset)
-      : rows_(rows), columns_(columns), terminal_(vterm_new(rows, columns)) {
-    vterm_set_utf8(terminal_, charset == Charset::kUtf8);
-    screen_ = vterm_obtain_screen(terminal_);
-    vterm_screen_set_callbacks(screen_, &kCallbacks, this);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(terminal_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void feed(std::string_view bytes) { vterm_input_write(terminal_, bytes.data(), bytes.size()); }
-
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
-  VTermScreenCell cell(int row, int column) const {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
-    return cell;
-  }
-  // An erased cell holds no character; it shows as a blank.
+      : VtermTerminal(rows, columns, charset == Charset::kUtf8) {}
   char32_t character(int row, int column) const {
-    const char32_t shown = cell(row, column).chars[0];
+    const char32_t shown = VtermTerminal::character(row, column);
     return shown == 0 ? U' ' : shown;
   }
-  std::pair<int, int> cursor() const {
-    VTermPos position;
-    vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
-    return {position.row + 1, position.col + 1};
-  }
-  bool cursor_visible() const { return cursor_visible_; }
-  int lines_scrolled_off() const { return lines_scrolled_off_; }
-
- private:
-  static int on_set_property(VTermProp property, VTermValue* value, void* user) {
-    if (property == VTERM_PROP_CURSORVISIBLE) {
-      static_cast<Emulator*>(user)->cursor_visible_ = value->boolean;
-    }
-    return 1;
-  }
-  static int on_scroll_off(int, const VTermScreenCell*, void* user) {
-    ++static_cast<Emulator*>(user)->lines_scrolled_off_;
-    return 1;
-  }
-  static constexpr VTermScreenCallbacks kCallbacks = {
-      .damage = nullptr,
-      .moverect = nullptr,
-      .movecursor = nullptr,
-      .settermprop = &on_set_property,
-      .bell = nullptr,
-      .resize = nullptr,
-      .sb_pushline = &on_scroll_off,
-      .sb_popline = nullptr,
-  };
-
-  int rows_;
-  int columns_;
-  VTerm* terminal_;
-  VTermScreen* screen_;
-  bool cursor_visible_ = true;
-  int lines_scrolled_off_ = 0;
 };
 
 // Only ASCII goes through the raw-charset emulator: libvterm reads 80h-9Fh as C1 controls.

@@ -14,6 +14,7 @@
 #include "build_config.h"
 #include "murmlix/texts.h"
 #include "testing/scratch_directory.h"
+#include "testing/vterm_terminal.h"
 #include "tests/process_cpu.h"
 #include "tests/terminal_session.h"
 
@@ -25,29 +26,20 @@ using Clock = std::chrono::steady_clock;
 const std::string kBlock = "\u2588";
 const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
 
-// libvterm with its alternate screen, as xterm has it. Rows and columns are counted from 1.
-class Terminal {
+// The emulator as xterm, on the credits' window; it follows the program's output as it comes.
+class Terminal : public VtermTerminal {
  public:
-  Terminal(int rows, int columns) : columns_(columns), terminal_(vterm_new(rows, columns)) {
-    vterm_set_utf8(terminal_, 1);
-    screen_ = vterm_obtain_screen(terminal_);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_set_callbacks(screen_, &kCallbacks, this);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Terminal() { vterm_free(terminal_); }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
+  Terminal(int rows, int columns) : VtermTerminal(rows, columns) {}
 
   // Takes what the program wrote since the last call.
   void catch_up(const std::string& written) {
-    vterm_input_write(terminal_, written.data() + seen_, written.size() - seen_);
+    feed(std::string_view(written).substr(seen_));
     seen_ = written.size();
   }
   // As UTF-8, an erased cell as a blank.
   std::string text(int row, int first = 1, int last = 0) const {
     std::string out;
-    for (int column = first; column <= (last == 0 ? columns_ : last); ++column) {
+    for (int column = first; column <= (last == 0 ? columns() : last); ++column) {
       const char32_t code = cell(row, column).chars[0];
       if (code == 0 || code < 0x80) {
         out += code == 0 ? ' ' : static_cast<char>(code);
@@ -62,43 +54,9 @@ class Terminal {
     return VTERM_COLOR_IS_RGB(&colour) && colour.rgb.red == red && colour.rgb.green == green &&
            colour.rgb.blue == blue;
   }
-  std::pair<int, int> cursor() const {
-    VTermPos position;
-    vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
-    return {position.row + 1, position.col + 1};
-  }
-  bool cursor_visible() const { return cursor_visible_; }
-  bool alternate_screen() const { return alternate_screen_; }
 
  private:
-  VTermScreenCell cell(int row, int column) const {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
-    return cell;
-  }
-  static int on_set_property(VTermProp property, VTermValue* value, void* user) {
-    auto* self = static_cast<Terminal*>(user);
-    if (property == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean;
-    if (property == VTERM_PROP_ALTSCREEN) self->alternate_screen_ = value->boolean;
-    return 1;
-  }
-  static constexpr VTermScreenCallbacks kCallbacks = {
-      .damage = nullptr,
-      .moverect = nullptr,
-      .movecursor = nullptr,
-      .settermprop = &on_set_property,
-      .bell = nullptr,
-      .resize = nullptr,
-      .sb_pushline = nullptr,
-      .sb_popline = nullptr,
-  };
-
-  int columns_;
-  VTerm* terminal_;
-  VTermScreen* screen_;
   std::size_t seen_ = 0;
-  bool cursor_visible_ = true;
-  bool alternate_screen_ = false;
 };
 
 long ms_since(Clock::time_point start) {

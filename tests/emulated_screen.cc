@@ -1,7 +1,5 @@
 #include "tests/emulated_screen.h"
 
-#include <vterm.h>
-
 namespace murmlix::testing {
 namespace {
 
@@ -27,33 +25,23 @@ void append_utf8(char32_t code, std::string& out) {
 
 }  // namespace
 
-EmulatedScreen::EmulatedScreen() : terminal_(vterm_new(kRows, kColumns)) {
-  vterm_set_utf8(terminal_, 1);
-  screen_ = vterm_obtain_screen(terminal_);
-  vterm_screen_reset(screen_, 1);
-}
-
-EmulatedScreen::~EmulatedScreen() { vterm_free(terminal_); }
-
 void EmulatedScreen::catch_up(const std::string& written) {
   if (written.size() <= seen_) return;
-  vterm_input_write(terminal_, written.data() + seen_, written.size() - seen_);
+  terminal_.feed(std::string_view(written).substr(seen_));
   seen_ = written.size();
 }
 
 std::string EmulatedScreen::text(int row, int first, int last) const {
   std::string out;
   for (int column = first; column <= last; ++column) {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
-    append_utf8(cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]), out);
+    const char32_t shown = terminal_.character(row, column);
+    append_utf8(shown == 0 ? U' ' : shown, out);
   }
   return out;
 }
 
 ShownColour EmulatedScreen::colour(int row, int column) const {
-  VTermScreenCell cell;
-  vterm_screen_get_cell(screen_, {row - 1, column - 1}, &cell);
+  const VTermScreenCell cell = terminal_.cell(row, column);
   const int foreground = console_colour(cell.fg);
   return {foreground >= 0 && cell.attrs.blink ? foreground + 16 : foreground,
           console_colour(cell.bg)};

@@ -6,8 +6,7 @@
 #include <ostream>
 #include <string>
 
-struct VTerm;
-struct VTermScreen;
+#include "testing/vterm_terminal.h"
 
 namespace murmlix::testing {
 
@@ -24,11 +23,6 @@ class EmulatedScreen {
   static constexpr int kRows = 25;
   static constexpr int kColumns = 80;
 
-  EmulatedScreen();
-  ~EmulatedScreen();
-  EmulatedScreen(const EmulatedScreen&) = delete;
-  EmulatedScreen& operator=(const EmulatedScreen&) = delete;
-
   // Takes the part of everything written so far that it has not seen yet.
   void catch_up(const std::string& written);
 
@@ -37,8 +31,7 @@ class EmulatedScreen {
   ShownColour colour(int row, int column) const;
 
  private:
-  VTerm* terminal_;
-  VTermScreen* screen_;
+  VtermTerminal terminal_{kRows, kColumns};
   std::size_t seen_ = 0;
 };
 
