@@ -1,8 +1,8 @@
 #include "platform/graphics_renderer.h"
 
-#include <charconv>
 
 #include "common/cp437.h"
+#include "platform/escape_sequences.h"
 #include "platform/write_all.h"
 
 namespace murmlix {
@@ -15,12 +15,6 @@ constexpr std::string_view kEnterGraphics = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 // Terminals erase in the current background colour: black, whatever their default is.
 constexpr std::string_view kClearToBlack = "\x1b[0;48;2;0;0;0m\x1b[2J";
 constexpr TrueColour kBlack{0, 0, 0};
-
-void append_number(int value, std::string& out) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
 
 void append_true_colour(TrueColour colour, std::string& out) {
   append_number(colour.red, out);
@@ -109,11 +103,7 @@ void GraphicsRenderer::append_clear(std::string& out) {
 
 void GraphicsRenderer::append_move(Position to, std::string& out) {
   if (cursor_ == to) return;
-  out += "\x1b[";
-  append_number(to.row, out);
-  out += ';';
-  append_number(to.column, out);
-  out += 'H';
+  append_cursor_position(to.row, to.column, out);
   cursor_ = to;
 }
 

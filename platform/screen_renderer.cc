@@ -1,10 +1,10 @@
 #include "platform/screen_renderer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 #include "common/cp437.h"
+#include "platform/escape_sequences.h"
 #include "platform/write_all.h"
 
 namespace murmlix {
@@ -27,12 +27,6 @@ constexpr int kFirstBright = 8;
 constexpr int kFirstBlinking = 16;
 
 constexpr Cell kBlank{};
-
-void append_number(int value, std::string& out) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
 
 }  // namespace
 
@@ -119,11 +113,7 @@ void ScreenRenderer::append_changes(const Console& model, std::string& out) {
 
 void ScreenRenderer::append_move(Position to, std::string& out) {
   if (cursor_ == to) return;
-  out += "\x1b[";
-  append_number(to.row, out);
-  out += ';';
-  append_number(to.column, out);
-  out += 'H';
+  append_cursor_position(to.row, to.column, out);
   cursor_ = to;
 }
 
