@@ -73,5 +73,12 @@ TEST_F(TerminalE2eTest, TheFullScreenEditorGivesTheTerminalBackHoweverItEnds) {
   }
 }
 
+TEST_F(TerminalE2eTest, TheInfoScreenClearsATerminalFirst) {
+  TerminalSession info({MURMLIX_PATH, "I"}, {"LC_ALL=C"});
+  EXPECT_EQ(info.wait_exit(), 0);
+  EXPECT_TRUE(info.output().starts_with("\x1b[H\x1b[2J\r\n7/2/91 - v2.3 beta release\r\n"))
+      << info.output();
+}
+
 }  // namespace
 }  // namespace murmlix::testing
