@@ -2,7 +2,10 @@
 # Installs the Debian packages the build and the tests need, only those that are missing;
 # with --fuzz also clang and its libFuzzer runtime.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev faketime libvterm-dev)
+# groff-base and man-db check the manual pages; dpkg-dev and file let CPack find the package's
+# dependencies.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev faketime libvterm-dev groff-base man-db
+          dpkg-dev file)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi

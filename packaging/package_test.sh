@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the build directory $1, unpacks it as dpkg would install it and
+# runs the programs from there: what a sysop gets from the package, not from the build tree.
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack"; }
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package, got: ${debs[*]}"
+deb="${debs[0]}"
+
+[ "$(dpkg-deb -f "$deb" Package)" = murmlix ] || fail "package name"
+depends="$(dpkg-deb -f "$deb" Depends)"
+[[ "$depends" =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] || fail "Depends should be libc6 only: '$depends'"
+# Files belong to root whoever builds the package.
+if dpkg-deb -c "$deb" | awk '$2 != "root/root"' | grep .; then fail "files not owned by root"; fi
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+expected_files="./usr/bin/brisko
+./usr/bin/murmlix
+./usr/share/man/man1/brisko.1.gz
+./usr/share/man/man1/murmlix.1.gz"
+actual_files="$(cd "$root" && find . -type f | sort)"
+[ "$actual_files" = "$expected_files" ] || fail "package files:
+$actual_files"
+# The installed programs are self-contained: nothing they need comes from the build tree.
+if ldd "$root/usr/bin/murmlix" "$root/usr/bin/brisko" | grep -E "not found|$build"; then
+  fail "unresolved or build-tree libraries"
+fi
+
+board="$work/board"
+mkdir "$board"
+cd "$board"
+export LC_ALL=C.UTF-8
+banner="$("$root/usr/bin/murmlix" R </dev/null)"
+[[ "$banner" == "MURMLIX v2.3ß - KORVAN  -=[ ZYRK  "*" ]=-" ]] || fail "murmlix R printed '$banner'"
+[ "$(od -An -tx1 murmlix.ans | tr -d ' \n')" = 0d0a ] || fail "murmlix.ans on a new data file"
+[ "$("$root/usr/bin/murmlix" N </dev/null)" = "Creating murmlix.dat and adding 6 default rumors..." ] ||
+  fail "murmlix N"
+brisko_banner="$("$root/usr/bin/brisko" </dev/null)"
+[[ "$brisko_banner" == "Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  "*" ]=-" ]] ||
+  fail "brisko printed '$brisko_banner'"
+[ "$(head -c 2 murmlix.ans | od -An -tx1 | tr -d ' \n')" = 0d0a ] && [ "$(stat -c %s murmlix.ans)" -gt 2 ] ||
+  fail "brisko wrote no rumor after the reset"
+
+# The manual pages render cleanly and quote the banners these very programs print.
+for page in murmlix brisko; do
+  "$(dirname "$0")/../man/check_page.sh" "$root/usr/share/man/man1/$page.1.gz" >/dev/null
+done
+rendered="$(zcat "$root/usr/share/man/man1/murmlix.1.gz" | groff -man -Tutf8 2>/dev/null)"
+grep -qF -- "$banner" <<<"$rendered" || fail "murmlix(1) does not show the banner '$banner'"
+rendered="$(zcat "$root/usr/share/man/man1/brisko.1.gz" | groff -man -Tutf8 2>/dev/null)"
+grep -qF -- "$brisko_banner" <<<"$rendered" || fail "brisko(1) does not show the banner '$brisko_banner'"
+echo "package $(basename "$deb") installs and runs"
