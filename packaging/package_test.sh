@@ -3,6 +3,7 @@
 # runs the programs from there: what a sysop gets from the package, not from the build tree.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
+check_page="$(cd "$(dirname "$0")/../man" && pwd)/check_page.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -29,7 +30,7 @@ actual_files="$(cd "$root" && find . -type f | sort)"
 [ "$actual_files" = "$expected_files" ] || fail "package files:
 $actual_files"
 # The installed programs are self-contained: nothing they need comes from the build tree.
-if ldd "$root/usr/bin/murmlix" "$root/usr/bin/brisko" | grep -E "not found|$build"; then
+if ldd "$root/usr/bin/murmlix" "$root/usr/bin/brisko" | grep -F -e "not found" -e "$build"; then
   fail "unresolved or build-tree libraries"
 fi
 
@@ -49,11 +50,11 @@ brisko_banner="$("$root/usr/bin/brisko" </dev/null)"
   fail "brisko wrote no rumor after the reset"
 
 # The manual pages render cleanly and quote the banners these very programs print.
+declare -A banner_of=([murmlix]="$banner" [brisko]="$brisko_banner")
 for page in murmlix brisko; do
-  "$(dirname "$0")/../man/check_page.sh" "$root/usr/share/man/man1/$page.1.gz" >/dev/null
+  installed_page="$root/usr/share/man/man1/$page.1.gz"
+  "$check_page" "$installed_page" >/dev/null
+  zcat "$installed_page" | groff -man -Tutf8 2>/dev/null | grep -qF -- "${banner_of[$page]}" ||
+    fail "$page(1) does not show the banner '${banner_of[$page]}'"
 done
-rendered="$(zcat "$root/usr/share/man/man1/murmlix.1.gz" | groff -man -Tutf8 2>/dev/null)"
-grep -qF -- "$banner" <<<"$rendered" || fail "murmlix(1) does not show the banner '$banner'"
-rendered="$(zcat "$root/usr/share/man/man1/brisko.1.gz" | groff -man -Tutf8 2>/dev/null)"
-grep -qF -- "$brisko_banner" <<<"$rendered" || fail "brisko(1) does not show the banner '$brisko_banner'"
 echo "package $(basename "$deb") installs and runs"
