@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -90,16 +89,10 @@ bool shows_prompt(TerminalSession& credits, Terminal& terminal) {
 
 class CreditsE2eTest : public ScratchDirectory {
  protected:
-  // murmlix K in a terminal of rows x 80. It starts only once the test has read the terminal's
-  // modes: started at once, it could have changed them first.
+  // murmlix K in a terminal of rows x 80.
   TerminalSession& start(int rows) {
-    std::filesystem::remove("go");
-    credits_.emplace(std::vector<std::string>{"/bin/sh", "-c",
-                                              "until [ -e go ]; do sleep 0.01; done; "
-                                              "exec '" MURMLIX_PATH "' K"},
-                     kUtf8, rows, 80);
-    modes_before_ = credits_->modes();
-    write_file("go", "");
+    credits_.emplace(std::vector<std::string>{MURMLIX_PATH, "K"}, kUtf8, rows, 80);
+    modes_before_ = credits_->modes_at_start();
     started_ = Clock::now();
     return *credits_;
   }

@@ -33,7 +33,7 @@ TEST_F(TerminalE2eTest, ModesComeBackAfterAKeyAndAfterEverySignal) {
        {Case{"key", 0}, Case{"SIGTERM", SIGTERM}, Case{"SIGINT", SIGINT}, Case{"SIGHUP", SIGHUP}}) {
     SCOPED_TRACE(c.name);
     TerminalSession brisko({BRISKO_PATH}, {"LC_ALL=C"});
-    std::string before = brisko.modes();
+    const std::string& before = brisko.modes_at_start();
     ASSERT_TRUE(brisko.wait_for("Hit any key to return to system"));
     EXPECT_NE(brisko.modes(), before) << "the wait runs in raw mode";
     if (c.signal_number == 0) {
@@ -51,7 +51,7 @@ TEST_F(TerminalE2eTest, TheFullScreenEditorGivesTheTerminalBackHoweverItEnds) {
   for (int signal_number : {0, SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     TerminalSession editor({MURMLIX_PATH, "A"}, {"LC_ALL=C"});
-    std::string before = editor.modes();
+    const std::string& before = editor.modes_at_start();
     ASSERT_TRUE(editor.wait_for("perline:"));
     ASSERT_TRUE(editor.wait_for("\x1b[?25l"));
     if (signal_number == 0) {

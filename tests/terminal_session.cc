@@ -1,14 +1,14 @@
 #include "tests/terminal_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <fcntl.h>
-#include <termios.h>
+#include <utmp.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -22,14 +22,27 @@ long now_ms() {
   return t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
+std::string modes_of(int terminal) {
+  termios modes{};
+  tcgetattr(terminal, &modes);
+  std::string bytes(sizeof modes, '\0');
+  std::memcpy(bytes.data(), &modes, sizeof modes);
+  return bytes;
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession(const std::vector<std::string>& argv,
                                  const std::vector<std::string>& environment_changes, int rows,
                                  int columns) {
   winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+  modes_at_start_ = modes_of(slave);
+  pid_ = fork();
   if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave) != 0) _exit(126);
     for (const std::string& change : environment_changes) putenv(const_cast<char*>(change.c_str()));
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -37,6 +50,7 @@ TerminalSession::TerminalSession(const std::vector<std::string>& argv,
     execv(args[0], args.data());
     _exit(127);
   }
+  close(slave);
 }
 
 TerminalSession::~TerminalSession() {
@@ -86,12 +100,9 @@ int TerminalSession::wait_exit(int timeout_ms) {
 }
 
 std::string TerminalSession::modes() const {
-  termios modes{};
   int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
-  tcgetattr(slave, &modes);
+  std::string bytes = modes_of(slave);
   close(slave);
-  std::string bytes(sizeof modes, '\0');
-  std::memcpy(bytes.data(), &modes, sizeof modes);
   return bytes;
 }
 

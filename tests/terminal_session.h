@@ -26,6 +26,9 @@ class TerminalSession {
   pid_t pid() const { return pid_; }
   // The terminal's modes as the program's side sees them, in a form to compare (as stty -g).
   std::string modes() const;
+  // The modes the terminal had before the program started: read once it runs, the program may
+  // already have changed them.
+  const std::string& modes_at_start() const { return modes_at_start_; }
 
  private:
   bool read_some(int timeout_ms);
@@ -33,6 +36,7 @@ class TerminalSession {
   pid_t pid_ = -1;
   int master_ = -1;
   std::string output_;
+  std::string modes_at_start_;
   bool exited_ = false;
 };
 
