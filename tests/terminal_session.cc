@@ -10,8 +10,10 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace murmlix::testing {
 namespace {
@@ -37,7 +39,8 @@ TerminalSession::TerminalSession(const std::vector<std::string>& argv,
                                  int columns) {
   winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
   int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0)
+    throw std::system_error(errno, std::generic_category(), "openpty");
   modes_at_start_ = modes_of(slave);
   pid_ = fork();
   if (pid_ == 0) {
