@@ -5,9 +5,11 @@
 #include "build_config.h"
 #include "platform/failure_report.h"
 #include "platform/posix_env.h"
+#include "platform/standard_descriptors.h"
 #include "store/random_pick.h"
 
 int main() {
+  murmlix::make_standard_descriptors_safe();
   murmlix::install_signal_handlers();
   murmlix::StandardConsole console;
   murmlix::Env& env = murmlix::posix_env();

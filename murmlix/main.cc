@@ -1,8 +1,10 @@
 #include "murmlix/dispatcher.h"
 #include "platform/failure_report.h"
 #include "platform/posix_env.h"
+#include "platform/standard_descriptors.h"
 
 int main(int argc, char** argv) {
+  murmlix::make_standard_descriptors_safe();
   murmlix::install_signal_handlers();
   murmlix::StandardConsole console;
   murmlix::Context run{murmlix::posix_env(), console.console(), console, console.keyboard()};

@@ -67,6 +67,7 @@ Outcome run_command(const Command& command) {
     // Nothing but the three standard streams, whatever the test runner left open: a limit on
     // descriptors then means what it says.
     close_range(3, ~0U, 0);
+    for (int descriptor : command.closed) close(descriptor);
     for (const ResourceLimit& limit : command.limits) {
       rlimit value;
       if (getrlimit(limit.resource, &value) != 0) _exit(125);

@@ -22,6 +22,7 @@ struct Command {
   std::string input;                             // standard input; empty: /dev/null
   int timeout_ms = 20000;
   std::vector<ResourceLimit> limits = {};  // set in the child before exec
+  std::vector<int> closed = {};            // standard descriptors the program starts without
 };
 
 struct Outcome {
