@@ -1,7 +1,6 @@
 #include "platform/file_names.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 
 #include <cerrno>
 
@@ -40,19 +39,6 @@ std::optional<std::string> find_ignoring_case(const std::string& name) {
   }
   ::closedir(directory);
   return found;
-}
-
-int open_ignoring_case(std::string& name, int flags) {
-  constexpr mode_t kNewFileMode = 0666;  // less the umask, as any new file
-  int fd = ::open(name.c_str(), flags & ~O_CREAT);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  if (std::optional<std::string> found = find_ignoring_case(name)) {
-    name = *found;
-  } else if ((flags & O_CREAT) == 0) {
-    errno = ENOENT;
-    return -1;
-  }
-  return ::open(name.c_str(), flags, kNewFileMode);
 }
 
 }  // namespace murmlix

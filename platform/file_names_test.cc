@@ -1,8 +1,5 @@
 #include "platform/file_names.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <vector>
 
 #include "testing/raised_code.h"
@@ -19,35 +16,6 @@ TEST_F(FileNamesTest, FindsAnEntryEqualIgnoringCaseTheSameWhateverTheDirectoryOr
   write_file("rumors.txt", "");
   EXPECT_EQ(find_ignoring_case("rUMORS.tXT"), "RUMORS.TXT");  // first in byte order
   EXPECT_EQ(find_ignoring_case("RUMORS.TX"), std::nullopt);
-}
-
-TEST_F(FileNamesTest, PrefersTheExactSpelling) {
-  write_file("RUMORS.TXT", "upper");
-  write_file("rumors.txt", "lower");
-  std::string name = "rumors.txt";
-  int fd = open_ignoring_case(name, O_RDONLY);
-  ASSERT_GE(fd, 0);
-  char byte = 0;
-  EXPECT_EQ(::read(fd, &byte, 1), 1);
-  ::close(fd);
-  EXPECT_EQ(name, "rumors.txt");
-  EXPECT_EQ(byte, 'l');
-}
-
-TEST_F(FileNamesTest, OpensAnotherCaseOrCreatesUnderTheGivenSpelling) {
-  write_file("murmlix.dat", "x");
-  std::string name = "MURMLIX.DAT";
-  int fd = open_ignoring_case(name, O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
-  EXPECT_EQ(name, "murmlix.dat");
-
-  name = "New.Dat";
-  EXPECT_EQ(open_ignoring_case(name, O_RDONLY), -1);
-  fd = open_ignoring_case(name, O_RDONLY | O_CREAT);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"New.Dat", "murmlix.dat"}));
 }
 
 TEST_F(FileNamesTest, RefusesANameHoldingANul) {

@@ -14,64 +14,24 @@
 #include "common/error.h"
 #include "platform/errno_error.h"
 #include "platform/file_locks.h"
-#include "platform/file_names.h"
+#include "platform/file_lookup.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
-constexpr int kMaxLinksFollowed = 40;  // as the kernel's own limit on a path
 constexpr int kMaxTemporaryNameTries = 100;
-
-struct Target {
-  std::string path;
-  std::optional<struct stat> status;  // none when it does not exist yet
-};
-
-std::string directory_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 std::string base_name_of(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string read_link(const std::string& path) {
-  std::string target(PATH_MAX, '\0');
-  ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-  if (n < 0) raise_errno(errno);
-  target.resize(static_cast<std::size_t>(n));
-  return target;
-}
-
-// Follows symbolic links from the name asked for to the file they end at, which may not exist
-// yet. Only the name asked for is matched ignoring case; links are followed as spelled.
-Target final_target(std::string path) {
-  for (int hops = 0; hops <= kMaxLinksFollowed; ++hops) {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) {
-      if (errno != ENOENT) raise_errno(errno);
-      std::optional<std::string> found;
-      if (hops == 0) found = find_ignoring_case(path);
-      if (!found) return {path, std::nullopt};
-      path = *found;
-    } else if (S_ISLNK(status.st_mode)) {
-      std::string link = read_link(path);
-      path = link.starts_with('/') ? link : directory_of(path) + link;
-    } else {
-      return {path, status};
-    }
-  }
-  raise_errno(ELOOP);
-}
-
 // The refusals DOS would make on writing the existing file; root ignores the permission bits, so
 // the read-only attribute (no write bit at all) is checked here, the directory's too: the new
 // version is created and renamed in it.
-void check_replaceable(const Target& target) {
+void check_replaceable(const FoundFile& target) {
   std::string directory = directory_of(target.path);
   struct stat directory_status;
   if (::stat(directory.empty() ? "." : directory.c_str(), &directory_status) != 0) {
@@ -81,13 +41,11 @@ void check_replaceable(const Target& target) {
     raise(ErrorCode::kPathFileAccessError);
   }
   if (!target.status) return;
-  const struct stat& status = *target.status;
-  if (!S_ISREG(status.st_mode) || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+  OpenedFile old = open_regular(target, O_RDONLY);
+  if ((old.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     raise(ErrorCode::kPathFileAccessError);
   }
-  UniqueFd fd(::open(target.path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) raise_errno(errno);
-  if (locked_by_other(fd.get(), {0, 0})) raise(ErrorCode::kPermissionDenied);
+  if (locked_by_other(old.fd.get(), {0, 0})) raise(ErrorCode::kPermissionDenied);
 }
 
 // The temporary file being written, kept where a signal handler may read it: one at a time.
@@ -142,7 +100,7 @@ void copy_ownership(int fd, const struct stat& old) {
 
 class ReplacementFile : public OutputFile {
  public:
-  explicit ReplacementFile(const Target& target)
+  explicit ReplacementFile(const FoundFile& target)
       : target_(target.path), fd_(create_beside(target_, temporary_)) {
     if (target.status) copy_ownership(fd_.get(), *target.status);
     buffer_.reserve(kBufferSize);
@@ -204,7 +162,7 @@ void remove_unfinished_output() noexcept {
 }
 
 std::unique_ptr<OutputFile> replace_output_file(std::string_view name) {
-  Target target = final_target(checked_file_name(name));
+  FoundFile target = find_file(name);
   check_replaceable(target);
   return std::make_unique<ReplacementFile>(target);
 }

@@ -10,8 +10,9 @@
 
 namespace murmlix {
 
-// Env::replace_output for the current directory. A symbolic link (chains too) keeps pointing at
-// its final target, which gets the new content; a dangling link's target is created.
+// Env::replace_output for the current directory. A symbolic link that find_file follows (chains
+// too) keeps pointing at its final target, which gets the new content; a dangling link's target
+// is created.
 std::unique_ptr<OutputFile> replace_output_file(std::string_view name);
 
 // Deletes the temporary file of a replacement still being written, for a signal handler that

@@ -10,7 +10,7 @@
 #include "common/error.h"
 #include "platform/errno_error.h"
 #include "platform/file_locks.h"
-#include "platform/file_names.h"
+#include "platform/file_lookup.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {
@@ -25,31 +25,25 @@ bool read_only(const struct stat& status) {
   return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Root may write whatever the permission bits say, so refusals DOS would make are checked here.
-void check_regular_file(int fd, bool for_writing) {
-  struct stat status;
-  if (::fstat(fd, &status) != 0) raise_errno(errno);
-  if (!S_ISREG(status.st_mode) || (for_writing && read_only(status))) {
-    raise(ErrorCode::kPathFileAccessError);
-  }
-}
-
 // Root may create and delete files anywhere; a directory without any write bit refuses it as the
 // system refuses everybody else.
-void check_directory_writable(const std::string& name) {
-  std::size_t slash = name.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+void check_directory_writable(const std::string& path) {
+  const std::string directory = directory_of(path);
   struct stat status;
-  if (::stat(directory.c_str(), &status) != 0) raise_errno(errno);
+  if (::stat(directory.empty() ? "." : directory.c_str(), &status) != 0) raise_errno(errno);
   if (read_only(status)) raise(ErrorCode::kPathFileAccessError);
 }
 
-// Opens the file, creating it empty when missing. Returns the descriptor, or -1 with errno set.
-int open_or_create(std::string& spelling, int flags) {
-  int fd = open_ignoring_case(spelling, flags);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  check_directory_writable(spelling);
-  return open_ignoring_case(spelling, flags | O_CREAT);
+// Opens the file, creating it empty when missing. Root may write whatever the permission bits
+// say, so the read-only refusal DOS would make is checked here.
+UniqueFd open_or_create(std::string_view name, int flags) {
+  FoundFile file = find_file(name);
+  if (!file.status) check_directory_writable(file.path);
+  OpenedFile opened = open_regular(file, flags | O_CREAT);
+  if ((flags & O_ACCMODE) != O_RDONLY && read_only(opened.status)) {
+    raise(ErrorCode::kPathFileAccessError);
+  }
+  return std::move(opened.fd);
 }
 
 // Takes this open's marker lock, then looks for the opens it excludes. Taking first and looking
@@ -119,23 +113,21 @@ class PosixRandomFile : public RandomFile {
 std::unique_ptr<RandomFile> open_shared_file(std::string_view name, FileMode mode) {
   // A shared lock needs a descriptor open for reading, so writers open for both.
   bool writes = mode != FileMode::kReadDenyWrite;
-  std::string spelling = checked_file_name(name);
-  UniqueFd fd(open_or_create(spelling, (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC));
-  if (!fd.valid()) raise_errno(errno);
-  check_regular_file(fd.get(), writes);
+  UniqueFd fd = open_or_create(name, writes ? O_RDWR : O_RDONLY);
   if (!admit_sharing_mode(fd.get(), mode)) raise(ErrorCode::kPermissionDenied);
   return std::make_unique<PosixRandomFile>(std::move(fd));
 }
 
 void remove_shared_file(std::string_view name) {
-  std::string spelling = checked_file_name(name);
-  UniqueFd fd(open_ignoring_case(spelling, O_RDWR | O_CLOEXEC));
-  if (!fd.valid()) raise(errno == ENOENT ? ErrorCode::kFileNotFound : error_code_for_errno(errno));
-  check_regular_file(fd.get(), /*for_writing=*/true);
+  FoundFile file = find_file(name);
+  if (!file.status) raise(ErrorCode::kFileNotFound);
+  OpenedFile opened = open_regular(file, O_RDWR);
+  if (read_only(opened.status)) raise(ErrorCode::kPathFileAccessError);
+  UniqueFd fd = std::move(opened.fd);
   // Holding both marker bytes keeps new opens out until the name is gone.
   if (!try_lock(fd.get(), F_WRLCK, kBothMarkerBytes)) raise(ErrorCode::kPermissionDenied);
-  check_directory_writable(spelling);
-  if (::unlink(spelling.c_str()) != 0) raise_errno(errno);
+  check_directory_writable(file.path);
+  if (::unlink(file.path.c_str()) != 0) raise_errno(errno);
 }
 
 }  // namespace murmlix

@@ -1,0 +1,76 @@
+#include "platform/file_lookup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "common/error.h"
+#include "platform/errno_error.h"
+#include "platform/file_names.h"
+
+namespace murmlix {
+namespace {
+
+constexpr int kMaxLinksFollowed = 40;  // as the kernel's own limit on a path
+constexpr mode_t kNewFileMode = 0666;  // less the umask, as any new file
+
+std::string read_link(const std::string& path) {
+  std::string target(PATH_MAX, '\0');
+  ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+  if (n < 0) raise_errno(errno);
+  target.resize(static_cast<std::size_t>(n));
+  return target;
+}
+
+bool trusted_link(const std::string& path, const struct stat& link) {
+  if (link.st_uid == ::geteuid()) return true;
+  const std::string directory = directory_of(path);
+  struct stat holder;
+  if (::stat(directory.empty() ? "." : directory.c_str(), &holder) != 0) raise_errno(errno);
+  return link.st_uid == holder.st_uid;
+}
+
+}  // namespace
+
+std::string directory_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+FoundFile find_file(std::string_view name) {
+  std::string path = checked_file_name(name);
+  for (int hops = 0; hops <= kMaxLinksFollowed; ++hops) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) {
+      if (errno != ENOENT) raise_errno(errno);
+      // Only the name asked for is matched ignoring case; links are followed as spelled.
+      std::optional<std::string> found;
+      if (hops == 0) found = find_ignoring_case(path);
+      if (!found) return {path, std::nullopt};
+      path = *found;
+    } else if (S_ISLNK(status.st_mode)) {
+      if (!trusted_link(path, status)) raise(ErrorCode::kPathFileAccessError);
+      std::string link = read_link(path);
+      path = link.starts_with('/') ? link : directory_of(path) + link;
+    } else {
+      return {path, status};
+    }
+  }
+  raise_errno(ELOOP);
+}
+
+OpenedFile open_regular(const FoundFile& file, int flags) {
+  if (file.status && !S_ISREG(file.status->st_mode)) raise(ErrorCode::kPathFileAccessError);
+  // O_NONBLOCK changes nothing for a regular file; it keeps a FIFO put there from blocking.
+  UniqueFd fd(::open(file.path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                     kNewFileMode));
+  if (!fd.valid()) raise_errno(errno);
+  OpenedFile opened{std::move(fd), {}};
+  if (::fstat(opened.fd.get(), &opened.status) != 0) raise_errno(errno);
+  if (!S_ISREG(opened.status.st_mode)) raise(ErrorCode::kPathFileAccessError);
+  return opened;
+}
+
+}  // namespace murmlix

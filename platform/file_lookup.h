@@ -1,0 +1,42 @@
+// Finding and opening the files of the board's directory, which other users (a door's user, or
+// anybody in a world-writable directory) may share: a link is followed only when it can be
+// trusted, and nothing but a regular file is ever opened, so a planted FIFO cannot hang a logon
+// and a planted device is never opened.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/unique_fd.h"
+
+namespace murmlix {
+
+struct FoundFile {
+  std::string path;                   // where the name leads, links followed
+  std::optional<struct stat> status;  // lstat of path; none when nothing is there yet
+};
+
+// Where a name of the current directory leads: matched without regard to case, then through its
+// symbolic links (chains too, each as spelled), each followed only when its owner is the user
+// running the program or the owner of the directory that holds it, as the kernel rules in sticky
+// directories. Path/File access error at a link owned by anybody else; Bad file name for a NUL.
+FoundFile find_file(std::string_view name);
+
+struct OpenedFile {
+  UniqueFd fd;
+  struct stat status;
+};
+
+// Opens what find_file found, or with O_CREAT in flags creates it when it is missing (also when
+// it went meanwhile), without following a link and without blocking. Path/File access error for
+// anything but a regular file: a device find_file saw is refused before any open, a FIFO or
+// device put there since after a non-blocking one.
+OpenedFile open_regular(const FoundFile& file, int flags);
+
+// The directory part of a path with its final "/", empty for a name of the current directory.
+std::string directory_of(const std::string& path);
+
+}  // namespace murmlix

@@ -1,0 +1,105 @@
+#include "platform/file_lookup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "testing/raised_code.h"
+#include "testing/scratch_directory.h"
+
+namespace murmlix {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+using FileLookupTest = ScratchDirectory;
+
+std::string content_of(const FoundFile& file) {
+  OpenedFile opened = open_regular(file, O_RDONLY);
+  char bytes[16];
+  ssize_t n = ::read(opened.fd.get(), bytes, sizeof bytes);
+  return std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+TEST_F(FileLookupTest, PrefersTheExactSpellingThenAnyCaseElseTheNameAsAsked) {
+  write_file("RUMORS.TXT", "upper");
+  write_file("rumors.txt", "lower");
+  write_file("murmlix.dat", "x");
+  EXPECT_EQ(content_of(find_file("rumors.txt")), "lower");
+  EXPECT_EQ(find_file("MURMLIX.DAT").path, "murmlix.dat");
+  FoundFile missing = find_file("New.Dat");
+  EXPECT_EQ(missing.path, "New.Dat");
+  EXPECT_FALSE(missing.status);
+  ASSERT_TRUE(open_regular(missing, O_WRONLY | O_CREAT).fd.valid());
+  EXPECT_EQ(entries(),
+            (std::vector<std::string>{"New.Dat", "RUMORS.TXT", "murmlix.dat", "rumors.txt"}));
+}
+
+TEST_F(FileLookupTest, FollowsOwnLinksToTheFinalTargetAsSpelled) {
+  fs::create_directory("display");
+  write_file("display/target", "shown");
+  fs::create_symlink("display/target", "middle");
+  fs::create_symlink("middle", "murmlix.ans");
+  FoundFile found = find_file("MURMLIX.ANS");
+  EXPECT_EQ(found.path, "display/target");
+  EXPECT_EQ(content_of(found), "shown");
+
+  fs::create_symlink("display/not-yet", "dangling");
+  EXPECT_EQ(find_file("dangling").path, "display/not-yet");
+  fs::create_symlink("loop", "loop");
+  EXPECT_EQ(raised_code([] { find_file("loop"); }), ErrorCode::kPathFileAccessError);
+}
+
+TEST_F(FileLookupTest, RefusesALinkOwnedByAnotherUserUnlessItOwnsTheDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  write_file("secret", "root's");
+  fs::create_symlink("secret", "planted");
+  ASSERT_EQ(::lchown("planted", kOtherUser, kOtherUser), 0);
+  EXPECT_EQ(raised_code([] { find_file("planted"); }), ErrorCode::kPathFileAccessError);
+
+  // The user who owns the directory may point its own names anywhere, as in a sticky directory.
+  ASSERT_EQ(::chown(".", kOtherUser, kOtherUser), 0);
+  EXPECT_EQ(find_file("planted").path, "secret");
+}
+
+TEST_F(FileLookupTest, OpensOnlyARegularFileWithoutBlocking) {
+  ASSERT_EQ(::mkfifo("fifo", 0666), 0);
+  fs::create_directory("directory");
+  fs::create_symlink("/dev/null", "device");
+  for (const char* name : {"fifo", "directory", "device"}) {
+    SCOPED_TRACE(name);
+    FoundFile found = find_file(name);
+    ASSERT_TRUE(found.status);
+    EXPECT_EQ(raised_code([&] { open_regular(found, O_RDONLY); }), ErrorCode::kPathFileAccessError);
+  }
+}
+
+TEST_F(FileLookupTest, RefusesAFifoOrALinkPutInPlaceOfTheFileFound) {
+  write_file("MURMLIX.DAT", "");
+  const FoundFile found = find_file("MURMLIX.DAT");
+  fs::remove("MURMLIX.DAT");
+  ASSERT_EQ(::mkfifo("MURMLIX.DAT", 0666), 0);
+  EXPECT_EQ(raised_code([&] { open_regular(found, O_RDONLY | O_CREAT); }),
+            ErrorCode::kPathFileAccessError);
+  fs::remove("MURMLIX.DAT");
+  fs::create_symlink("elsewhere", "MURMLIX.DAT");
+  EXPECT_EQ(raised_code([&] { open_regular(found, O_RDWR | O_CREAT); }),
+            ErrorCode::kPathFileAccessError);
+  EXPECT_FALSE(fs::exists("elsewhere")) << "nothing is created through the link";
+}
+
+TEST_F(FileLookupTest, CreatesAFileThatWentSinceItWasFound) {
+  write_file("MURMLIX.DAT", "old");
+  const FoundFile found = find_file("MURMLIX.DAT");
+  fs::remove("MURMLIX.DAT");
+  EXPECT_TRUE(open_regular(found, O_RDONLY | O_CREAT).fd.valid());
+  EXPECT_EQ(read_file("MURMLIX.DAT"), "");
+}
+
+}  // namespace
+}  // namespace murmlix
