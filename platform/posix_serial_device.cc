@@ -122,13 +122,18 @@ namespace {
 
 class PosixSerialDevice : public SerialDevice {
  public:
-  PosixSerialDevice(UniqueFd fd, bool has_modem_lines)
-      : fd_(std::move(fd)), has_modem_lines_(has_modem_lines) {}
+  PosixSerialDevice(UniqueFd fd, const termios& at_open, bool has_modem_lines)
+      : fd_(std::move(fd)), at_open_(at_open), has_modem_lines_(has_modem_lines) {}
 
   ~PosixSerialDevice() override {
     int queued = 0;
     if (::ioctl(fd_.get(), TIOCOUTQ, &queued) == 0 && queued > 0) ::tcflush(fd_.get(), TCOFLUSH);
+    // The lines go down by hand and before the settings go back: those may lack HUPCL, and then
+    // the last close would leave DTR up.
     if (has_modem_lines_) ::ioctl(fd_.get(), TIOCMBIC, &kControlLines);
+    // The output is drained or discarded by now, so the settings go back at once. A tty hung up
+    // meanwhile refuses them; nobody is left on it to mind.
+    ::tcsetattr(fd_.get(), TCSANOW, &at_open_);
   }
 
   void configure(const LineSettings& settings) override {
@@ -224,6 +229,7 @@ class PosixSerialDevice : public SerialDevice {
   }
 
   UniqueFd fd_;
+  termios at_open_;
   bool has_modem_lines_;
   ReceiveErrorWatch watch_{std::nullopt, false};
 };
@@ -232,14 +238,14 @@ class PosixSerialDevice : public SerialDevice {
 
 std::unique_ptr<SerialDevice> open_posix_serial_device(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  termios settings{};
-  if (!fd.valid() || ::tcgetattr(fd.get(), &settings) != 0) raise(ErrorCode::kDeviceUnavailable);
+  termios at_open{};
+  if (!fd.valid() || ::tcgetattr(fd.get(), &at_open) != 0) raise(ErrorCode::kDeviceUnavailable);
   int bits = 0;
   bool has_modem_lines = ::ioctl(fd.get(), TIOCMGET, &bits) == 0;
   if (!has_modem_lines && errno != ENOTTY && errno != EINVAL) {
     raise(ErrorCode::kDeviceUnavailable);
   }
-  return std::make_unique<PosixSerialDevice>(std::move(fd), has_modem_lines);
+  return std::make_unique<PosixSerialDevice>(std::move(fd), at_open, has_modem_lines);
 }
 
 }  // namespace murmlix

@@ -12,7 +12,8 @@
 namespace murmlix {
 
 // Opens the tty at path. Device unavailable when it is missing or not a tty. A tty without
-// modem-control lines (a pseudo-terminal) is a link whose lines are always on.
+// modem-control lines (a pseudo-terminal) is a link whose lines are always on. Closing puts its
+// settings back as they were at open, so a console or a door's caller gets the tty back as it was.
 std::unique_ptr<SerialDevice> open_posix_serial_device(const std::string& path);
 
 // Raw bytes both ways at the settings' speed and character format; framing, parity and break

@@ -1,6 +1,7 @@
 // The device on a pseudo-terminal, as a BBS hands one to a door. Never a real serial port.
 #include "platform/posix_serial_device.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -9,8 +10,6 @@
 #include <chrono>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "testing/raised_code.h"
 
 namespace murmlix {
@@ -18,12 +17,21 @@ namespace {
 
 using Kind = Received::Kind;
 
+// All of a tty's settings as bytes, so that any field left changed shows.
+std::string modes_of(int tty) {
+  termios modes{};
+  EXPECT_EQ(::tcgetattr(tty, &modes), 0);
+  return {reinterpret_cast<const char*>(&modes), sizeof modes};
+}
+
 class PosixSerialDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char name[128];
+    // The kernel's own modes for a new terminal, as a door's caller has them.
     ASSERT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
     slave_path_ = name;
+    modes_at_open_ = modes_of(slave_);
     device_ = open_posix_serial_device(slave_path_);
     device_->configure({});
   }
@@ -53,13 +61,13 @@ class PosixSerialDeviceTest : public ::testing::Test {
   int master_ = -1;
   int slave_ = -1;
   std::string slave_path_;
+  std::string modes_at_open_;
   std::unique_ptr<SerialDevice> device_;
 };
 
 TEST_F(PosixSerialDeviceTest, WhatIsNoTtyIsUnavailable) {
   for (const char* path : {"/nonexistent/com1", "/dev/null", "/"}) {
-    EXPECT_EQ(raised_code([&] { open_posix_serial_device(path); }),
-              ErrorCode::kDeviceUnavailable)
+    EXPECT_EQ(raised_code([&] { open_posix_serial_device(path); }), ErrorCode::kDeviceUnavailable)
         << path;
   }
 }
@@ -112,6 +120,15 @@ TEST_F(PosixSerialDeviceTest, APseudoTerminalIsALinkWithItsLinesAlwaysOn) {
   EXPECT_TRUE(lines.cts && lines.dsr && lines.cd);
   device_->set_control_lines(false);
   EXPECT_EQ(device_->output_queued(), 0u);
+}
+
+TEST_F(PosixSerialDeviceTest, ClosingPutsBackTheModesTheTtyHadAtOpen) {
+  device_->configure({1200, Parity::kOdd, 7, StopBits::kTwo});
+  device_->set_control_lines(true);
+  EXPECT_TRUE(device_->try_write('x'));
+  ASSERT_NE(modes_of(slave_), modes_at_open_);
+  device_.reset();
+  EXPECT_EQ(modes_of(slave_), modes_at_open_);
 }
 
 TEST_F(PosixSerialDeviceTest, BytesPassUnchangedAndOnlyOneIsReadAtATime) {

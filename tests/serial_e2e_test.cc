@@ -23,12 +23,13 @@ const std::string kMainHandler = std::string(kMainHandlerLine) + "\n";
 // A caller's line: the program opens the slave by name, the test holds both ends.
 class CallerLine {
  public:
-  CallerLine() {
+  // Raw by default, so what the caller sends before the program opens is kept as is; otherwise
+  // with the kernel's modes for a new terminal, as a caller's login line has them.
+  explicit CallerLine(bool raw = true) {
     char name[128];
-    termios raw{};
-    ::cfmakeraw(&raw);
-    // Raw from the start, so what the caller sends before the program opens is kept as is.
-    if (::openpty(&master_, &slave_, name, &raw, nullptr) == 0) path_ = name;
+    termios modes{};
+    ::cfmakeraw(&modes);
+    if (::openpty(&master_, &slave_, name, raw ? &modes : nullptr, nullptr) == 0) path_ = name;
   }
   ~CallerLine() {
     ::close(master_);
@@ -52,6 +53,12 @@ class CallerLine {
       if (n <= 0) return bytes;
       bytes.append(buffer, static_cast<std::size_t>(n));
     }
+  }
+  // All of the line's settings as bytes, so that any field changed shows.
+  std::string modes() const {
+    termios modes{};
+    EXPECT_EQ(::tcgetattr(slave_, &modes), 0);
+    return {reinterpret_cast<const char*>(&modes), sizeof modes};
   }
   // Bytes the caller sent that nobody has read.
   std::string unread() const {
@@ -110,6 +117,32 @@ TEST_F(SerialE2eTest, SerialInputTakesOneItemAndLeavesTheRest) {
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(line.unread(), c.left);
     EXPECT_EQ(line.received(100), "") << "nothing is echoed";
+  }
+}
+
+// A door hands the caller's terminal over and wants it back as it was; the options set their
+// own speed and raw modes on it meanwhile.
+TEST_F(SerialE2eTest, EachOptionGivesTheLineItsModesBack) {
+  write_file("MURMLIX.DAT", data_file_bytes(" 1", {"The sysop is a cat."}));
+  const struct {
+    const char* option;
+    bool raw;
+    std::string_view sent;
+  } cases[] = {
+      {"C1", true, ""},
+      {"C1", false, ""},
+      {"E", true, "yes\r"},
+      {"E", false, "yes,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + (c.raw ? " on a raw line" : " on a login line"));
+    CallerLine line(c.raw);
+    line.send(c.sent);
+    const std::string before = line.modes();
+    Outcome outcome = run_murmlix({{c.option}, false, {line.com1()}});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(line.modes(), before);
   }
 }
 
