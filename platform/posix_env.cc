@@ -35,10 +35,10 @@ class PosixEnv : public Env {
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
   }
-  // COM1 is the tty MURMLIX_COM1 names, the first UART when it names none.
+  // COM1 is the tty MURMLIX_COM1 names, the first UART when it names none and the kernel does
+  // not use that as its console.
   std::unique_ptr<SerialDevice> open_serial() override {
-    const char* path = std::getenv("MURMLIX_COM1");
-    return open_posix_serial_device(path != nullptr ? path : "/dev/ttyS0");
+    return open_com1(std::getenv("MURMLIX_COM1"), "/dev/ttyS0", "/proc/consoles");
   }
 };
 

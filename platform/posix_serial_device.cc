@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "platform/system_console.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {
@@ -246,6 +247,13 @@ std::unique_ptr<SerialDevice> open_posix_serial_device(const std::string& path) 
     raise(ErrorCode::kDeviceUnavailable);
   }
   return std::make_unique<PosixSerialDevice>(std::move(fd), at_open, has_modem_lines);
+}
+
+std::unique_ptr<SerialDevice> open_com1(const char* named, const std::string& default_path,
+                                        const std::string& console_list) {
+  if (named != nullptr) return open_posix_serial_device(named);
+  if (is_enabled_console(default_path, console_list)) raise(ErrorCode::kDeviceUnavailable);
+  return open_posix_serial_device(default_path);
 }
 
 }  // namespace murmlix

@@ -16,6 +16,12 @@ namespace murmlix {
 // settings back as they were at open, so a console or a door's caller gets the tty back as it was.
 std::unique_ptr<SerialDevice> open_posix_serial_device(const std::string& path);
 
+// COM1: the tty named, when one is named; otherwise default_path, unless the list of consoles at
+// console_list has it enabled. Then it is Device unavailable and never opened: a program run by
+// mistake must not reprogram the kernel's console.
+std::unique_ptr<SerialDevice> open_com1(const char* named, const std::string& default_path,
+                                        const std::string& console_list);
+
 // Raw bytes both ways at the settings' speed and character format; framing, parity and break
 // errors marked in the stream (0FFh 00h byte, a real 0FFh doubled). No flow control by the
 // kernel and CLOCAL: the port watches CTS and CD itself, and a CD drop cannot hang the tty up
