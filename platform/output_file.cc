@@ -1,13 +1,10 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <optional>
 #include <string>
 
@@ -15,18 +12,13 @@
 #include "platform/errno_error.h"
 #include "platform/file_locks.h"
 #include "platform/file_lookup.h"
+#include "platform/temporary_file.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
-constexpr int kMaxTemporaryNameTries = 100;
-
-std::string base_name_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The refusals DOS would make on writing the existing file; root ignores the permission bits, so
 // the read-only attribute (no write bit at all) is checked here, the directory's too: the new
@@ -48,48 +40,6 @@ void check_replaceable(const FoundFile& target) {
   if (locked_by_other(old.fd.get(), {0, 0})) raise(ErrorCode::kPermissionDenied);
 }
 
-// The temporary file being written, kept where a signal handler may read it: one at a time.
-char unfinished_path[PATH_MAX];
-volatile sig_atomic_t unfinished = 0;
-
-// Removes the file at path when it goes, unless path was cleared first.
-struct RemovedUnlessKept {
-  std::string path;
-  void set(std::string new_path) {
-    path = std::move(new_path);
-    if (path.size() < sizeof unfinished_path) {
-      path.copy(unfinished_path, path.size());
-      unfinished_path[path.size()] = '\0';
-      unfinished = 1;
-    }
-  }
-  void keep() {
-    unfinished = 0;
-    path.clear();
-  }
-  ~RemovedUnlessKept() {
-    unfinished = 0;
-    if (!path.empty()) ::unlink(path.c_str());
-  }
-};
-
-// Creates a new file under a hidden name beside the target, unique to this process and call.
-UniqueFd create_beside(const std::string& target, RemovedUnlessKept& temporary) {
-  static std::atomic<unsigned> counter = 0;
-  constexpr mode_t kNewFileMode = 0666;  // less the umask, as any new file
-  std::string prefix =
-      directory_of(target) + "." + base_name_of(target) + "." + std::to_string(::getpid()) + ".";
-  for (int tries = 0;; ++tries) {
-    std::string path = prefix + std::to_string(counter++);
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
-    if (fd.valid()) {
-      temporary.set(std::move(path));
-      return fd;
-    }
-    if (errno != EEXIST || tries == kMaxTemporaryNameTries) raise_errno(errno);
-  }
-}
-
 // Gives the new version the old file's permissions and, as root, its owner.
 void copy_ownership(int fd, const struct stat& old) {
   if (::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != ::getegid())) {
@@ -100,9 +50,8 @@ void copy_ownership(int fd, const struct stat& old) {
 
 class ReplacementFile : public OutputFile {
  public:
-  explicit ReplacementFile(const FoundFile& target)
-      : target_(target.path), fd_(create_beside(target_, temporary_)) {
-    if (target.status) copy_ownership(fd_.get(), *target.status);
+  explicit ReplacementFile(const FoundFile& target) : target_(target.path), temporary_(target_) {
+    if (target.status) copy_ownership(temporary_.fd(), *target.status);
     buffer_.reserve(kBufferSize);
   }
 
@@ -119,16 +68,16 @@ class ReplacementFile : public OutputFile {
   void commit() override {
     check_usable();
     flush();
-    if (::close(fd_.release()) != 0 && errno != EINTR) fail(errno);
-    if (::rename(temporary_.path.c_str(), target_.c_str()) != 0) fail(errno);
-    temporary_.keep();
+    if (temporary_.close_for_writing() != 0 && errno != EINTR) fail(errno);
+    if (temporary_.rename_over(target_) != 0) fail(errno);
+    remove_leftover_temporaries(target_);
   }
 
  private:
   // After a failure the new version is incomplete and must never replace the old file.
   void check_usable() {
     if (failure_) raise(*failure_);
-    if (!fd_.valid()) raise(ErrorCode::kIllegalFunctionCall);  // already committed
+    if (temporary_.fd() < 0) raise(ErrorCode::kIllegalFunctionCall);  // already committed
   }
 
   [[noreturn]] void fail(int error_number) {
@@ -139,7 +88,7 @@ class ReplacementFile : public OutputFile {
   void flush() {
     std::string_view pending = buffer_;
     while (!pending.empty()) {
-      ssize_t n = ::write(fd_.get(), pending.data(), pending.size());
+      ssize_t n = ::write(temporary_.fd(), pending.data(), pending.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) fail(errno);
       if (n == 0) fail(ENOSPC);  // no room for even one byte
@@ -149,17 +98,14 @@ class ReplacementFile : public OutputFile {
   }
 
   std::string target_;
-  RemovedUnlessKept temporary_;  // declared before fd_: the descriptor closes first
-  UniqueFd fd_;
+  TemporaryFile temporary_;
   std::string buffer_;
   std::optional<ErrorCode> failure_;
 };
 
 }  // namespace
 
-void remove_unfinished_output() noexcept {
-  if (unfinished != 0) ::unlink(unfinished_path);
-}
+void remove_unfinished_output() noexcept { remove_unfinished_temporary(); }
 
 std::unique_ptr<OutputFile> replace_output_file(std::string_view name) {
   FoundFile target = find_file(name);
