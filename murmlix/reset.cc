@@ -25,6 +25,7 @@ void reset_with_default_rumors(Context& run) {
   data.write(1, "6");
   Single record = 2;
   for (const std::string& rumor : default_rumors()) data.write(record++, rumor);
+  data.flush_to_disk();
   data.close();
 }
 

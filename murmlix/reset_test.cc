@@ -25,6 +25,7 @@ TEST(ResetTest, OldFileIsReplacedByCountSixAndTheDefaultRumors) {
   reset_with_default_rumors(run);
 
   EXPECT_EQ(transcript.text, "Creating murmlix.dat and adding 6 default rumors...\n");
+  EXPECT_EQ(env.on_disk, env.files) << "on disk when the program ends";
   const std::string& bytes = *env.find("MURMLIX.DAT");
   const std::size_t phone = std::strlen(build::kBbsPhone);
   EXPECT_EQ(bytes.size(), 3143 + phone);

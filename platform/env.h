@@ -28,6 +28,9 @@ class RandomFile {
   // Writes all bytes at offset; the file grows to end after them when they pass its end. A write
   // that fails part-way is undone: the file keeps its old bytes and length.
   virtual void write_at(std::uint64_t offset, std::string_view bytes) = 0;
+  // Returns once the bytes written so far would survive a crash or a power cut. Device I/O
+  // error when the system cannot make them so.
+  virtual void flush_to_disk() = 0;
 };
 
 // A new version of an output file, written sequentially. It replaces the old file, atomically,

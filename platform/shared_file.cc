@@ -74,6 +74,10 @@ class PosixRandomFile : public RandomFile {
     }
   }
 
+  void flush_to_disk() override {
+    if (::fdatasync(fd_.get()) != 0) raise(ErrorCode::kDeviceIoError);
+  }
+
   // A write cut short (a full disk, a file-size limit) is undone, so no reader ever finds half a
   // record: the bytes it covered get their old values back and the file its old length.
   void write_at(std::uint64_t offset, std::string_view bytes) override {

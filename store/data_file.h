@@ -26,6 +26,8 @@ class DataFile {
   std::string read(Single record);
   // Writes exactly 2 + L bytes at the record's start, and nothing when L is above 510.
   void write(Single record, std::string_view text);
+  // Returns once what was written would survive a crash.
+  void flush_to_disk() { file_->flush_to_disk(); }
   // Gives the file back to other programs; the object is unusable afterwards.
   void close() { file_.reset(); }
 

@@ -34,6 +34,11 @@ class FakeRandomFile : public RandomFile {
     bytes.replace(offset, data.size(), data);
   }
 
+  void flush_to_disk() override {
+    env_.count_operation();
+    env_.on_disk[name_] = env_.files[name_];
+  }
+
  private:
   FakeEnv& env_;
   std::string name_;

@@ -25,10 +25,12 @@ class FakeEnv : public Env {
 
   // Files by upper-cased name, as DOS matches them.
   std::map<std::string, std::string> files;
+  // What of them a crash would leave: their bytes as of their last flush to disk.
+  std::map<std::string, std::string> on_disk;
   Single time_of_day = 0;
   std::uint64_t clock_ms = 0;
   std::optional<FakeSerialLink> com1;
-  // The next file operation (open, read, write, commit, remove) counted from 1 that fails.
+  // The next file operation (open, read, write, flush, commit, remove) counted from 1 that fails.
   std::optional<int> fail_at;
   ErrorCode fail_with = ErrorCode::kDiskFull;
   int operations = 0;

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_config.h"
 #include "murmlix/reset.h"
 #include "murmlix/screens.h"
 #include "murmlix/texts.h"
@@ -70,6 +71,7 @@ struct Fault {
   std::string name;
   std::function<void(const fs::path&)> apply = [](const fs::path&) {};  // once the files exist
   std::vector<ResourceLimit> limits = {};
+  std::vector<std::string> environment = {};
 };
 
 // What the run must print: exactly the text, brisko's report of a message, or (the editor, whose
@@ -153,14 +155,15 @@ std::pair<Files, std::map<std::string, fs::perms>> snapshot(const fs::path& dire
   return {files, permissions};
 }
 
-Outcome run(const Operation& operation, const fs::path& directory,
-            const std::vector<ResourceLimit>& limits) {
+Outcome run(const Operation& operation, const fs::path& directory, const Fault& fault) {
   Command command;
   command.argv = operation.argv;
   command.directory = directory;
   command.environment_changes = {"LC_ALL=C", "TZ=UTC", "MURMLIX_COM1=/nonexistent/com1"};
+  command.environment_changes.insert(command.environment_changes.end(), fault.environment.begin(),
+                                     fault.environment.end());
   command.input = operation.input;
-  command.limits = limits;
+  command.limits = fault.limits;
   return run_command(command);
 }
 
@@ -237,7 +240,7 @@ class FaultsE2eTest : public ScratchDirectory {
       row.fault.apply(directory);
       const auto [files_before, permissions_before] = snapshot(directory);
 
-      const Outcome outcome = run(row.operation, directory, row.fault.limits);
+      const Outcome outcome = run(row.operation, directory, row.fault);
       fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add);
 
       EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
@@ -351,6 +354,39 @@ TEST_F(FaultsE2eTest, EveryFaultGivesItsAnswerAndLosesNothing) {
            {{kData, data_file_bytes("6", {first_default})}}},
           {size_limit(inside_record_3), kSave, {{kData, one}}, editor_ends(kHandler)},
           {size_limit(512 + 3), replace(1), {{kData, one}}, editor_ends(kHandler)},
+      },
+      /*on_tiny_disk=*/false);
+}
+
+// The sysop's saves are on disk before they are reported done; the logon paths never wait for
+// the disk, so a disk that cannot flush does not stop them.
+TEST_F(FaultsE2eTest, AFlushThatFailsFailsTheSavesAndNothingElse) {
+  const Fault failing_flush{.name = "failing flush",
+                            .environment = {"LD_PRELOAD=" FAILING_FLUSH_PATH}};
+  const std::string one = data_file_bytes("1", {"r1"});
+  const std::string brisko_banner =
+      std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") + build::kBbsPhone + " ]=-\n";
+  // What the writes left is there, but nobody was told it was saved.
+  run_rows(
+      {
+          {failing_flush,
+           kSave,
+           {{kData, one}},
+           editor_ends(kHandler),
+           {{kData, data_file_bytes(" 2", {"r1", kStored})}}},
+          {failing_flush,
+           replace(1),
+           {{kData, one}},
+           editor_ends(kHandler),
+           {{kData, data_file_bytes("1", {kStored})}}},
+          {failing_flush, kN, {{kData, one}}, exactly(kResetLine + kHandler), {{kData, kSix}}},
+          {failing_flush, kR, {{kData, one}}, exactly(kBanner), {{kRumorOutput, "\r\nr1"}}},
+          {failing_flush,
+           kBrisko,
+           {{kData, one}},
+           exactly(brisko_banner),
+           {{kRumorOutput, "\r\nr1"}}},
+          {failing_flush, kL, {{kData, one}}, exactly(kBanner), {{kListing, listing_of({"r1"})}}},
       },
       /*on_tiny_disk=*/false);
 }

@@ -58,6 +58,7 @@ void save_rumor(Console& console, DataFile& data, Single count, const std::strin
   const Single new_count = count + 1;
   data.write(new_count + 1, rumor);
   data.write(1, text_form(new_count));
+  data.flush_to_disk();  // the sysop is told it is saved: it must be
   show_result(console, "Rumor SAVED...");
 }
 
@@ -72,6 +73,7 @@ void replace_rumor(Context& run, EditorState& state, DataFile& data, Single coun
   const Single number = to_number(state.line_text);
   if (number < 1 || number > count) return show_result(run.console, "Invalid Rumor");
   data.write(number + 1, rumor);
+  data.flush_to_disk();
   show_result(run.console, "Rumor Replaced...");
 }
 

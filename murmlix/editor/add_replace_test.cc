@@ -60,6 +60,10 @@ class FileWatchingEnv : public testing::FakeEnv {
       env_.note("write record " + std::to_string(offset / kRecordLength + 1));
       file_->write_at(offset, bytes);
     }
+    void flush_to_disk() override {
+      env_.note("flush to disk");
+      file_->flush_to_disk();
+    }
 
    private:
     FileWatchingEnv& env_;
@@ -86,6 +90,7 @@ class AddReplaceTest : public ::testing::Test {
   }
   void start_over(const std::string& data_file) {
     env.files = {{"MURMLIX.DAT", data_file}};
+    env.on_disk.clear();
     env.events.clear();
     keyboard.keys.clear();
     console = Console();
@@ -218,6 +223,7 @@ TEST_F(AddReplaceTest, ReplaceWritesTheRecordOfTheTypedNumberWhenItIsARumor) {
       continue;
     }
     EXPECT_EQ(shown(console, 8, 1, 18), "Rumor Replaced... ");
+    EXPECT_EQ(env.on_disk, env.files) << "on disk before it is reported replaced";
     for (int record = 1; record <= 7; ++record) {
       const std::string old = record == 1 ? "6" : "r" + std::to_string(record - 1);
       EXPECT_EQ(stored(record), record == c.record ? "ab" + kReset : old) << record;
@@ -302,8 +308,10 @@ TEST_F(AddReplaceTest, DataFileIsHeldForEditingThenReopenedWriteOnly) {
                             "open write deny-read, 0 keys left",
                             "write record 8, 0 keys left",
                             "write record 1, 0 keys left",
+                            "flush to disk, 0 keys left",
                             "close, 0 keys left",
                         }));
+  EXPECT_EQ(env.on_disk, env.files) << "on disk before it is reported saved";
 }
 
 TEST_F(AddReplaceTest, TooSmallATerminalStopsItBeforeAnythingIsDrawn) {
