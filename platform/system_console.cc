@@ -1,12 +1,16 @@
 #include "platform/system_console.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string_view>
+
+#include "platform/unique_fd.h"
 
 namespace murmlix {
 namespace {
@@ -34,6 +38,19 @@ std::optional<Console> parse_console(const std::string& line) {
   return console;
 }
 
+// The whole list; empty when it cannot be read. No iostreams: they would weigh on the start-up
+// of every program that links the serial device.
+std::string read_list(const std::string& path) {
+  std::string text;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd.get(), buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
 }  // namespace
 
 bool is_enabled_console(const std::string& device_path, const std::string& list_path) {
@@ -45,9 +62,11 @@ bool is_enabled_console(const std::string& device_path, const std::string& list_
   std::string_view name = device_path;
   if (name.starts_with("/dev/")) name.remove_prefix(5);
 
-  std::ifstream list(list_path);
-  for (std::string line; std::getline(list, line);) {
-    const std::optional<Console> console = parse_console(line);
+  const std::string list = read_list(list_path);
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t end = std::min(list.find('\n', start), list.size());
+    const std::optional<Console> console = parse_console(list.substr(start, end - start));
+    start = end + 1;
     if (!console || !console->enabled) continue;
     if (device && console->device ? *console->device == *device : console->name == name) {
       return true;
