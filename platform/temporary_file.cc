@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -157,13 +158,19 @@ int TemporaryFile::rename_over(const std::string& target) {
 void remove_leftover_temporaries(const std::string& target) noexcept {
   const std::string directory = directory_of(target);
   const std::string prefix = name_prefix(target);
-  DIR* entries = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (entries == nullptr) return;
-  while (const dirent* entry = ::readdir(entries)) {
-    const pid_t writer = writer_of(entry->d_name, prefix);
-    if (writer > 0 && !runs(writer)) remove_if_unheld(directory + entry->d_name);
+  UniqueFd entries(
+      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!entries.valid()) return;
+  // getdents64 into a buffer of our own: readdir(3) would allocate 32 KiB at every logon.
+  alignas(dirent64) char buffer[4096];
+  for (long size; (size = ::syscall(SYS_getdents64, entries.get(), buffer, sizeof buffer)) > 0;) {
+    for (long offset = 0; offset < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+      offset += entry->d_reclen;
+      const pid_t writer = writer_of(entry->d_name, prefix);
+      if (writer > 0 && !runs(writer)) remove_if_unheld(directory + entry->d_name);
+    }
   }
-  ::closedir(entries);
 }
 
 void remove_unfinished_temporary() noexcept {
