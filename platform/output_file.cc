@@ -70,7 +70,6 @@ class ReplacementFile : public OutputFile {
     flush();
     if (temporary_.close_for_writing() != 0 && errno != EINTR) fail(errno);
     if (temporary_.rename_over(target_) != 0) fail(errno);
-    remove_leftover_temporaries(target_);
   }
 
  private:
@@ -110,6 +109,9 @@ void remove_unfinished_output() noexcept { remove_unfinished_temporary(); }
 std::unique_ptr<OutputFile> replace_output_file(std::string_view name) {
   FoundFile target = find_file(name);
   check_replaceable(target);
+  // Before the new version exists, and before its rename, after which file systems start
+  // writing it out and the scan would wait behind them.
+  remove_leftover_temporaries(target.path);
   return std::make_unique<ReplacementFile>(target);
 }
 
