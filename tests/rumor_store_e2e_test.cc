@@ -61,6 +61,16 @@ TEST_F(RumorStoreE2eTest, ResetMatchesTheDataFileNameWithoutRegardToCase) {
   EXPECT_EQ(fs::file_size(entries()[0]), 3143 + std::strlen(build::kBbsPhone));
 }
 
+// Nodes may share one data file through links: a reset through one resets the shared file.
+TEST_F(RumorStoreE2eTest, ResetThroughALinkResetsTheFileItLeadsTo) {
+  fs::create_directory("shared");
+  write_file("shared/MURMLIX.DAT", data_file_bytes("1", {"old"}));
+  fs::create_symlink("shared/MURMLIX.DAT", "MURMLIX.DAT");
+  EXPECT_EQ(run_murmlix({{"N"}}).out, "Creating murmlix.dat and adding 6 default rumors...\n");
+  EXPECT_TRUE(fs::is_symlink("MURMLIX.DAT"));
+  EXPECT_EQ(read_file("shared/MURMLIX.DAT"), data_file_bytes("6", default_rumors()));
+}
+
 TEST_F(RumorStoreE2eTest, MurmlixAndBriskoPickTheSameRumorAtTheSameTime) {
   write_file("MURMLIX.DAT", data_file_bytes("6", default_rumors()));
   Single k = pick_rumor_number(6, kPinnedSeed);
