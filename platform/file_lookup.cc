@@ -39,6 +39,17 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+bool read_only(const struct stat& status) {
+  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+void check_directory_writable(const std::string& path) {
+  const std::string directory = directory_of(path);
+  struct stat status;
+  if (::stat(directory.empty() ? "." : directory.c_str(), &status) != 0) raise_errno(errno);
+  if (read_only(status)) raise(ErrorCode::kPathFileAccessError);
+}
+
 FoundFile find_file(std::string_view name) {
   std::string path = checked_file_name(name);
   for (int hops = 0; hops <= kMaxLinksFollowed; ++hops) {

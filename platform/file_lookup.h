@@ -39,4 +39,12 @@ OpenedFile open_regular(const FoundFile& file, int flags);
 // The directory part of a path with its final "/", empty for a name of the current directory.
 std::string directory_of(const std::string& path);
 
+// DOS's read-only attribute: no write permission bit at all. Root may write whatever the bits
+// say, so the programs check it themselves.
+bool read_only(const struct stat& status);
+
+// Path/File access error when the directory that holds path is read-only: no file may be
+// created, renamed or deleted in it, by root either.
+void check_directory_writable(const std::string& path);
+
 }  // namespace murmlix

@@ -20,23 +20,13 @@ namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
-// The refusals DOS would make on writing the existing file; root ignores the permission bits, so
-// the read-only attribute (no write bit at all) is checked here, the directory's too: the new
-// version is created and renamed in it.
+// The refusals DOS would make on writing the existing file, and on its directory, where the new
+// version is created and renamed.
 void check_replaceable(const FoundFile& target) {
-  std::string directory = directory_of(target.path);
-  struct stat directory_status;
-  if (::stat(directory.empty() ? "." : directory.c_str(), &directory_status) != 0) {
-    raise_errno(errno);
-  }
-  if ((directory_status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    raise(ErrorCode::kPathFileAccessError);
-  }
+  check_directory_writable(target.path);
   if (!target.status) return;
   OpenedFile old = open_regular(target, O_RDONLY);
-  if ((old.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    raise(ErrorCode::kPathFileAccessError);
-  }
+  if (read_only(old.status)) raise(ErrorCode::kPathFileAccessError);
   if (locked_by_other(old.fd.get(), {0, 0})) raise(ErrorCode::kPermissionDenied);
 }
 

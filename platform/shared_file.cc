@@ -20,22 +20,7 @@ constexpr ByteRange kReaderByte{kReaderMarkerByte, 1};
 constexpr ByteRange kWriterByte{kWriterMarkerByte, 1};
 constexpr ByteRange kBothMarkerBytes{kReaderMarkerByte, 2};
 
-// DOS's read-only attribute.
-bool read_only(const struct stat& status) {
-  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Root may create and delete files anywhere; a directory without any write bit refuses it as the
-// system refuses everybody else.
-void check_directory_writable(const std::string& path) {
-  const std::string directory = directory_of(path);
-  struct stat status;
-  if (::stat(directory.empty() ? "." : directory.c_str(), &status) != 0) raise_errno(errno);
-  if (read_only(status)) raise(ErrorCode::kPathFileAccessError);
-}
-
-// Opens the file, creating it empty when missing. Root may write whatever the permission bits
-// say, so the read-only refusal DOS would make is checked here.
+// Opens the file, creating it empty when missing, with the refusals DOS would make.
 UniqueFd open_or_create(std::string_view name, int flags) {
   FoundFile file = find_file(name);
   if (!file.status) check_directory_writable(file.path);
