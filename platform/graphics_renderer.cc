@@ -1,5 +1,6 @@
 #include "platform/graphics_renderer.h"
 
+#include <utility>
 
 #include "common/cp437.h"
 #include "platform/escape_sequences.h"
@@ -10,8 +11,10 @@ namespace murmlix {
 namespace {
 
 // The alternate screen keeps the text screen (the shell's lines above all) for the way back.
+// Entering saves the cursor as well: entered twice, the way back would lose where it was.
+constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
 // The cursor is hidden; with auto-wrap off a glyph in the last column cannot scroll.
-constexpr std::string_view kEnterGraphics = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+constexpr std::string_view kPictureModes = "\x1b[?25l\x1b[?7l";
 // Terminals erase in the current background colour: black, whatever their default is.
 constexpr std::string_view kClearToBlack = "\x1b[0;48;2;0;0;0m\x1b[2J";
 constexpr TrueColour kBlack{0, 0, 0};
@@ -40,16 +43,12 @@ GraphicsRenderer::GraphicsRenderer(int fd, Charset charset) : fd_(fd), charset_(
 void GraphicsRenderer::begin() {
   std::string out;
   append_clear(out);
-  repaint_all_ = false;
   send(out);
 }
 
 void GraphicsRenderer::show(const GraphicsScreen& screen) {
   std::string out;
-  if (repaint_all_) {
-    append_clear(out);
-    repaint_all_ = false;
-  }
+  if (repaint_all_) append_clear(out);
   std::array<TrueColour, GraphicsScreen::kAttributes> colours;
   for (int attribute = 0; attribute < GraphicsScreen::kAttributes; ++attribute) {
     colours[attribute] = true_colour(screen.palette(attribute));
@@ -93,8 +92,10 @@ bool GraphicsRenderer::looks_same(const ShownCell& shown, const ShownCell& wante
 }
 
 void GraphicsRenderer::append_clear(std::string& out) {
-  out += kEnterGraphics;
+  if (std::exchange(enter_, false)) out += kEnterAlternateScreen;
+  out += kPictureModes;
   out += kClearToBlack;
+  repaint_all_ = false;
   for (auto& row : shown_) row.fill({' ', kBlack, kBlack});
   foreground_.reset();
   background_ = kBlack;
@@ -132,6 +133,11 @@ void GraphicsRenderer::send(std::string_view bytes) {
 }
 
 void GraphicsRenderer::forget_terminal_state() {
+  enter_ = true;
+  forget_picture();
+}
+
+void GraphicsRenderer::forget_picture() {
   repaint_all_ = true;
   foreground_.reset();
   background_.reset();

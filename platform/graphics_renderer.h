@@ -48,6 +48,12 @@ class GraphicsRenderer {
   void show(const GraphicsScreen& screen);
   // Writes kLeaveGraphics. After it, begin() starts again.
   void end();
+  // Takes nothing shown for granted: the next show enters the alternate screen again, sets the
+  // modes, clears and writes the picture whole. For a terminal given back meanwhile (a stop).
+  void forget_terminal_state();
+  // The same on the alternate screen still taken, whose cells others may have changed: a window
+  // resized, a shell that wrote on it while the program was stopped without giving it back.
+  void forget_picture();
 
  private:
   struct Position {
@@ -67,14 +73,15 @@ class GraphicsRenderer {
   void append_move(Position to, std::string& out);
   void append_colours(const ShownCell& cell, std::string& out);
   void send(std::string_view bytes);
-  void forget_terminal_state();
 
   int fd_;
   Charset charset_;
   std::array<std::array<ShownCell, GraphicsScreen::kColumns>, GraphicsScreen::kRows> shown_{};
-  // Until begin(), and after a failed write, nothing is known of the terminal: the next show
-  // sets the modes again, clears and writes every cell.
+  // Until begin(), and after a failed write or a forget, nothing is known of the terminal: the
+  // next show sets the modes again, clears and writes every cell.
   bool repaint_all_ = true;
+  // The next clear enters the alternate screen first.
+  bool enter_ = true;
   std::optional<TrueColour> foreground_;
   std::optional<TrueColour> background_;
   std::optional<Position> cursor_;

@@ -220,6 +220,25 @@ TEST_F(GraphicsRendererTest, RepaintsAfterAFailedWrite) {
   EXPECT_EQ(differences(screen.terminal, screen.picture), "");
 }
 
+TEST_F(GraphicsRendererTest, AfterForgettingTheTerminalAShowTakesItAndPaintsThePictureWhole) {
+  for (const auto& [rows, columns] : {std::pair{30, 80}, std::pair{32, 100}}) {
+    SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
+    Screen screen(output_, rows, columns);
+    screen.picture.set_palette(0, 5 * 65536.0f);
+    screen.picture.color(3);
+    screen.picture.item(std::string(30 * 80 - 1, '\xdb'));
+    screen.show();
+    // As a stop leaves it, with a shell's lines on the text screen.
+    screen.terminal.feed(std::string(kLeaveGraphics) + "$ fg\r\n" + std::string(120, 's'));
+
+    screen.renderer.forget_terminal_state();
+    screen.show();
+    EXPECT_TRUE(screen.terminal.alternate_screen());
+    EXPECT_FALSE(screen.terminal.cursor_visible());
+    EXPECT_EQ(differences(screen.terminal, screen.picture), "");
+  }
+}
+
 TEST_F(GraphicsRendererTest, EndGivesTheTextScreenBackAsItWas) {
   Emulator terminal(30, 80);
   terminal.feed("$ murmlix K\r\n");

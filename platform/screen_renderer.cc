@@ -33,12 +33,9 @@ constexpr Cell kBlank{};
 ScreenRenderer::ScreenRenderer(int fd, Charset charset) : fd_(fd), charset_(charset) {}
 
 void ScreenRenderer::begin() {
-  std::string out(kScreenModes);
-  out += kClearScreen;
-  for (auto& row : shown_) row.fill(kBlank);
+  std::string out;
+  append_begin(out);
   repaint_all_ = false;
-  pen_ = pen_of(kBlank);
-  cursor_ = Position{1, 1};
   send(out);
 }
 
@@ -88,14 +85,21 @@ bool ScreenRenderer::looks_same(const Cell& shown, const Cell& wanted) const {
   return text == " " || shown_pen == wanted_pen;
 }
 
+void ScreenRenderer::append_begin(std::string& out) {
+  out += kScreenModes;
+  out += kClearScreen;
+  for (auto& row : shown_) row.fill(kBlank);
+  pen_ = pen_of(kBlank);
+  cursor_ = Position{1, 1};
+}
+
 void ScreenRenderer::append_changes(const Console& model, std::string& out) {
-  const bool all = std::exchange(repaint_all_, false);
-  if (all) out += kScreenModes;
+  if (std::exchange(repaint_all_, false)) append_begin(out);
   for (int row = 1; row <= Console::kRows; ++row) {
     for (int column = 1; column <= Console::kColumns; ++column) {
       const Cell& wanted = model.cell(row, column);
       Cell& shown = shown_[row - 1][column - 1];
-      if (!all && looks_same(shown, wanted)) continue;
+      if (looks_same(shown, wanted)) continue;
       append_move({row, column}, out);
       append_pen(pen_of(wanted), out);
       out += glyph_text(wanted.glyph);

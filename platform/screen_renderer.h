@@ -35,6 +35,10 @@ class ScreenRenderer {
   // cursor at column 1 of the first row below everything drawn, and no higher than the model's
   // cursor row, so the shell prompt comes below the screen. After it, begin() starts again.
   void end(const Console& model);
+  // Takes nothing shown for granted: the next flush sets the modes again, clears the window
+  // (the rest of a larger one as well) and writes the model whole. For a terminal that others
+  // wrote to meanwhile: a shell while the program was stopped, or a window resized.
+  void forget_terminal_state();
 
  private:
   struct Position {
@@ -53,18 +57,18 @@ class ScreenRenderer {
   static Pen pen_of(const Cell& cell);
   std::string_view glyph_text(unsigned char glyph) const;
   bool looks_same(const Cell& shown, const Cell& wanted) const;
+  void append_begin(std::string& out);
   void append_changes(const Console& model, std::string& out);
   void append_move(Position to, std::string& out);
   void append_pen(Pen pen, std::string& out);
   int lowest_drawn_row() const;
   void send(std::string_view bytes);
-  void forget_terminal_state();
 
   int fd_;
   Charset charset_;
   std::array<std::array<Cell, Console::kColumns>, Console::kRows> shown_{};
-  // Until begin(), and after a failed write, nothing is known of the terminal: the next flush
-  // sets the modes again and writes every cell.
+  // Until begin(), and after a failed write or forget_terminal_state(), nothing is known of the
+  // terminal: the next flush begins again.
   bool repaint_all_ = true;
   std::optional<Pen> pen_;
   std::optional<Position> cursor_;

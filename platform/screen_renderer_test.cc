@@ -364,6 +364,36 @@ TEST_F(ScreenRendererTest, RepaintsAfterAFailedWrite) {
   EXPECT_EQ(screen.shown_differently(), "");
 }
 
+// What a shell writes over the screen while the program is stopped: its modes back, lines of
+// text in the default colours down the whole window and past its end.
+std::string shell_output(int rows) {
+  std::string out = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[H";
+  for (int line = 0; line < rows + 5; ++line) {
+    out += "[1]+ Stopped " + repeated("shell ", 90) + "\r\n";
+  }
+  return out;
+}
+
+TEST_F(ScreenRendererTest, AfterForgettingTheTerminalAFlushRepaintsTheWholeWindow) {
+  for (const auto& [rows, columns] : kWindows) {
+    SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
+    Screen screen(output_, rows, columns);
+    screen.model.color(14, 1);
+    screen.model.item("top");
+    screen.model.locate(25, 1);
+    screen.model.item(repeated("bottom ", 80));
+    screen.flush();
+    screen.terminal.feed(shell_output(rows));
+
+    screen.renderer.forget_terminal_state();
+    screen.flush();
+    EXPECT_EQ(screen.shown_differently(), "");
+    EXPECT_FALSE(screen.terminal.cursor_visible());
+    screen.terminal.feed("\x1b[1;1H" + std::string(85, 'x'));
+    EXPECT_EQ(screen.terminal.character(2, 1), U' ') << "auto-wrap is off again";
+  }
+}
+
 TEST_F(ScreenRendererTest, RestoresTheTerminalAtTheEnd) {
   Screen screen(output_, 25, 80);
   EXPECT_FALSE(screen.terminal.cursor_visible());
