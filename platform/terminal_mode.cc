@@ -77,8 +77,15 @@ TerminalRawMode::TerminalRawMode(int fd) {
 TerminalRawMode::~TerminalRawMode() {
   if (!active()) return;
   SavedMode& saved = saved_modes[slot_];
-  apply(saved.fd, saved.settings);
+  if (holds_terminal(saved.fd)) apply(saved.fd, saved.settings);
   saved.state.store(kFree);
+}
+
+void TerminalRawMode::take_again() {
+  if (!active()) return;
+  const SavedMode& saved = saved_modes[slot_];
+  // A terminal that went away shows as the end of input at the next read.
+  if (holds_terminal(saved.fd)) apply(saved.fd, raw_settings(saved.settings));
 }
 
 void restore_terminal_modes() noexcept {
@@ -91,10 +98,19 @@ void restore_terminal_modes() noexcept {
       if (newest == nullptr || saved.order > newest->order) newest = &saved;
     }
     if (newest == nullptr) break;
-    apply(newest->fd, newest->settings);
+    if (holds_terminal(newest->fd)) apply(newest->fd, newest->settings);
     restored_down_to = newest->order;
   }
   errno = saved_errno;
+}
+
+bool holds_terminal(int fd) noexcept {
+  const int saved_errno = errno;
+  // Not the controlling terminal (or not a terminal, or hung up): no job control applies.
+  const pid_t foreground = ::tcgetpgrp(fd);
+  const bool held = foreground < 0 || foreground == ::getpgrp();
+  errno = saved_errno;
+  return held;
 }
 
 }  // namespace murmlix

@@ -14,13 +14,24 @@ class TerminalRawMode {
   TerminalRawMode& operator=(const TerminalRawMode&) = delete;
 
   bool active() const { return slot_ >= 0; }
+  // Raw mode again over whatever modes the terminal was given meanwhile (a job-control shell
+  // puts its own back while the program is stopped), unless another process group holds the
+  // terminal.
+  void take_again();
 
  private:
   int slot_ = -1;  // where the settings to restore are kept
 };
 
-// Gives every terminal a live TerminalRawMode holds its saved settings back, newest first.
-// Async-signal-safe: a handler calls it before it ends the program.
+// Gives every terminal a live TerminalRawMode holds its saved settings back, newest first,
+// except one whose foreground another process group holds: its modes are that group's now.
+// Async-signal-safe: a handler calls it before it ends or stops the program.
 void restore_terminal_modes() noexcept;
+
+// Whether this process may set the terminal on fd: false only when it is the controlling
+// terminal and another process group is in its foreground (there a change would stop the
+// program with SIGTTOU, and would change the modes under the foreground job).
+// Async-signal-safe.
+bool holds_terminal(int fd) noexcept;
 
 }  // namespace murmlix

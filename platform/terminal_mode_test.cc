@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -122,6 +124,88 @@ TEST_F(TerminalModeTest, RestoreGivesBackEveryTerminalAndUndoesNestingNewestFirs
   EXPECT_EQ(current(), cooked());
   ::close(other_master);
   ::close(other_slave);
+}
+
+TEST_F(TerminalModeTest, TakeAgainPutsRawModeBackOverTheModesAShellGaveMeanwhile) {
+  TerminalRawMode raw(slave_);
+  const std::string raw_settings = current();
+  ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &cooked_), 0);  // a shell's, while the program stopped
+  raw.take_again();
+  EXPECT_EQ(current(), raw_settings);
+}
+
+// A job of a job-control shell, run in the background: it must not touch the terminal (the
+// kernel would stop it with SIGTTOU). Exits with the first check that failed.
+int job_in_the_background(int terminal, int go_on) {
+  // Until the shell gives it the terminal.
+  for (int tries = 0; ::tcgetpgrp(terminal) != ::getpgrp(); ++tries) {
+    if (tries == 5000) return 10;
+    ::usleep(1000);
+  }
+  TerminalRawMode raw(terminal);
+  const std::string raw_settings = settings_text(settings_of(terminal));
+  if (!holds_terminal(terminal)) return 11;
+  char byte;
+  if (::write(go_on, "r", 1) != 1 || ::read(go_on, &byte, 1) != 1) return 12;  // now behind
+  if (holds_terminal(terminal)) return 13;
+  restore_terminal_modes();
+  raw.take_again();
+  if (settings_text(settings_of(terminal)) != raw_settings) return 14;
+  if (::write(go_on, "b", 1) != 1 || ::read(go_on, &byte, 1) != 1) return 15;  // in front again
+  return holds_terminal(terminal) ? 0 : 16;
+}
+
+// Waits for the job's next message; false if the job stopped (or ended) instead.
+bool hear_from(pid_t job, int channel) {
+  for (;;) {
+    if (readable_within(channel, 10)) {
+      char byte;
+      return ::read(channel, &byte, 1) == 1;
+    }
+    siginfo_t changed{};
+    ::waitid(P_PID, job, &changed, WEXITED | WSTOPPED | WNOHANG | WNOWAIT);
+    if (changed.si_pid != 0) return false;
+  }
+}
+
+// The shell: a session on the terminal, with the job in a process group of its own.
+int shell_with_a_job(int terminal) {
+  int channel[2];
+  if (::setsid() < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) return 20;
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, channel) != 0) return 21;
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ::_exit(job_in_the_background(terminal, channel[1]));
+  }
+  ::setpgid(job, job);
+  ::signal(SIGTTOU, SIG_IGN);  // the shell sets the foreground from behind
+  const bool went_through = ::tcsetpgrp(terminal, job) == 0 && hear_from(job, channel[0]) &&
+                            ::tcsetpgrp(terminal, ::getpgrp()) == 0 &&
+                            ::write(channel[0], "g", 1) == 1 && hear_from(job, channel[0]) &&
+                            ::tcsetpgrp(terminal, job) == 0 && ::write(channel[0], "g", 1) == 1;
+  int status = 0;
+  if (!went_through) {
+    siginfo_t how{};
+    ::waitid(P_PID, job, &how, WEXITED | WSTOPPED | WNOHANG | WNOWAIT);
+    ::kill(job, SIGKILL);  // stopped or stuck, it ends here
+    ::waitpid(job, &status, 0);
+    if (how.si_pid != 0 && how.si_code == CLD_STOPPED) return 23;  // by SIGTTOU, in the background
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 22;
+  }
+  if (::waitpid(job, &status, 0) != job) return 24;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 25;
+}
+
+TEST_F(TerminalModeTest, AJobInTheBackgroundNeitherRestoresNorTakesItsTerminalAgain) {
+  const pid_t shell = ::fork();
+  ASSERT_GE(shell, 0);
+  if (shell == 0) ::_exit(shell_with_a_job(slave_));
+  int status = 0;
+  ASSERT_EQ(::waitpid(shell, &status, 0), shell);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the check that failed (23: stopped by SIGTTOU)";
+  EXPECT_EQ(current(), cooked()) << "given back at the end, from the foreground";
 }
 
 void restore_and_end(int) {
