@@ -10,26 +10,28 @@ namespace murmlix {
 
 std::string PosixKeyboard::poll() {
   if (!decoder_.has_key() && !ended_) {
-    read_input(0);
+    read_input(0, -1);
     settle_escape();
   }
   return next_key_or_end();
 }
 
-std::string PosixKeyboard::wait() {
+std::string PosixKeyboard::wait_or_wake(int wake_fd) {
   while (!decoder_.has_key() && !ended_) {
     int timeout_ms = settle_escape();
     if (decoder_.has_key()) break;
-    read_input(timeout_ms);
+    if (read_input(timeout_ms, wake_fd)) return {};
   }
   return next_key_or_end();
 }
 
-void PosixKeyboard::read_input(int timeout_ms) {
-  pollfd input{fd_, POLLIN, 0};
-  int ready = ::poll(&input, 1, timeout_ms);
-  if (ready == 0 || (ready < 0 && errno == EINTR)) return;
+bool PosixKeyboard::read_input(int timeout_ms, int wake_fd) {
+  // poll(2) passes over an entry with a negative descriptor.
+  pollfd watched[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  int ready = ::poll(watched, 2, timeout_ms);
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return false;
   if (ready < 0) raise_errno(errno);
+  if (watched[1].revents != 0) return true;  // keys ready as well are read at the next wait
 
   // Whatever is there, typed-ahead keys included; a hang-up reads as an end or EIO.
   char bytes[1024];
@@ -43,6 +45,7 @@ void PosixKeyboard::read_input(int timeout_ms) {
   } else if (errno != EINTR && errno != EAGAIN) {
     raise_errno(errno);
   }
+  return false;
 }
 
 int PosixKeyboard::settle_escape() {

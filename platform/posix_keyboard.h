@@ -21,13 +21,19 @@ class PosixKeyboard : public Keyboard {
   explicit PosixKeyboard(int fd = STDIN_FILENO) : fd_(fd), raw_mode_(fd) {}
 
   std::string poll() override;
-  std::string wait() override;
+  std::string wait() override { return wait_or_wake(-1); }
+  // As wait(), but also ends, returning nothing, once wake_fd is readable (-1: never), so that
+  // something a signal asked for is not left until the next key.
+  std::string wait_or_wake(int wake_fd);
+  // Raw mode again after a job-control shell gave the terminal its own modes.
+  void take_raw_mode_again() { raw_mode_.take_again(); }
 
  private:
   using Clock = std::chrono::steady_clock;
 
-  // Reads what arrives within timeout_ms (-1: until something does) and decodes it.
-  void read_input(int timeout_ms);
+  // Reads what arrives within timeout_ms (-1: until something does) and decodes it. Returns
+  // whether it ended because wake_fd is readable.
+  bool read_input(int timeout_ms, int wake_fd);
   // Makes a lone ESC whose pause has passed the Escape key. Returns the milliseconds left of the
   // pause of a lone ESC still waiting, or -1 when none waits.
   int settle_escape();

@@ -185,6 +185,38 @@ TEST_F(PtyKeyboardTest, LoneEscapeIsTheEscapeKeyOnceThePausePassed) {
   EXPECT_GE(Clock::now() - typed, PosixKeyboard::kEscapePause);
 }
 
+TEST_F(PtyKeyboardTest, AWakerEndsTheWaitEmptyAndTheKeysWaitForTheNextOne) {
+  int waker[2];
+  ASSERT_EQ(::pipe(waker), 0);
+  const auto drain = [&] {
+    char byte;
+    ASSERT_EQ(::read(waker[0], &byte, 1), 1);
+  };
+  PosixKeyboard keyboard(slave_);
+
+  // Made readable just before the wait, as by a signal between a check and the poll.
+  write_all(waker[1], "w");
+  EXPECT_EQ(keyboard.wait_or_wake(waker[0]), "");
+  drain();
+
+  std::thread signaller([&] {
+    std::this_thread::sleep_for(50ms);
+    write_all(waker[1], "w");
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(keyboard.wait_or_wake(waker[0]), "");
+  EXPECT_GE(Clock::now() - start, 50ms) << "it blocked until the waker";
+  signaller.join();
+
+  write_all(master_, "k");
+  await_unread(1);
+  EXPECT_EQ(keyboard.wait_or_wake(waker[0]), "") << "the waker is served first";
+  drain();
+  EXPECT_EQ(keyboard.wait_or_wake(waker[0]), "k");
+  ::close(waker[0]);
+  ::close(waker[1]);
+}
+
 TEST_F(PtyKeyboardTest, HangUpEndsInputAfterTheKeysAlreadyRead) {
   PosixKeyboard keyboard(slave_);
   write_all(master_, "ab");
