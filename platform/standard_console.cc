@@ -1,39 +1,20 @@
 #include "platform/standard_console.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "common/error.h"
-#include "platform/output_file.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_size.h"
 
 namespace murmlix {
 namespace {
 
-// Written by a signal handler while a full-screen feature has the terminal: colours reset,
-// auto-wrap back on, the cursor below the 25 rows of the screen and shown again.
-constexpr char kLeaveFullScreen[] = "\x1b[0m\x1b[?7h\x1b[25;1H\r\n\x1b[?25h";
-std::atomic<bool> full_screen_active = false;
-std::atomic<bool> graphics_active = false;
-
-void end_on_signal(int signal_number) {
-  remove_unfinished_output();
-  restore_terminal_modes();
-  // A caller who hung up gets nothing more; the terminal is gone.
-  if (signal_number != SIGHUP && full_screen_active.load()) {
-    ssize_t ignored = ::write(STDOUT_FILENO, kLeaveFullScreen, sizeof kLeaveFullScreen - 1);
-    (void)ignored;
-  }
-  // Its leading ESC also cuts off a sequence the signal interrupted. Written on a hang-up too:
-  // a terminal that is still there must not be left on the alternate screen.
-  if (graphics_active.load()) {
-    ssize_t ignored = ::write(STDOUT_FILENO, kLeaveGraphics.data(), kLeaveGraphics.size());
-    (void)ignored;
-  }
-  _exit(0);
+// Whether the window on standard output has room for rows x columns. One of unknown size has
+// room for the text screen, as it always had, but not for the graphics picture.
+bool window_has_room(int rows, int columns, bool unknown_has_room) {
+  const std::optional<std::pair<int, int>> size = terminal_size(STDOUT_FILENO);
+  if (!size) return unknown_has_room;
+  return size->first >= rows && size->second >= columns;
 }
 
 }  // namespace
@@ -45,13 +26,16 @@ StandardConsole::StandardConsole()
 }
 
 StandardConsole::~StandardConsole() {
-  if (graphics_) {
-    graphics_->end();
-    graphics_active = false;
+  catch_up();  // a resume or a window change just before the end
+  if (held_) {
+    give_screen_back();
+  } else {
+    if (graphics_) graphics_->end();
+    if (renderer_) renderer_->end(console_);
   }
+  if (graphics_) set_graphics_taken(false);
   if (renderer_) {
-    renderer_->end(console_);
-    full_screen_active = false;
+    set_full_screen_taken(false);
   } else {
     stream_.flush();
   }
@@ -60,8 +44,7 @@ StandardConsole::~StandardConsole() {
 
 void StandardConsole::begin_full_screen() {
   if (!terminal_ || renderer_) return;
-  std::optional<std::pair<int, int>> size = terminal_size(STDOUT_FILENO);
-  if (size && (size->first < Console::kRows || size->second < Console::kColumns)) {
+  if (!window_has_room(Console::kRows, Console::kColumns, true)) {
     raise(ErrorCode::kIllegalFunctionCall);
   }
   stream_.flush();
@@ -69,40 +52,70 @@ void StandardConsole::begin_full_screen() {
   hold_keyboard();  // keys typed while the screen is drawn are not echoed
   renderer_.emplace(STDOUT_FILENO, locale_is_utf8() ? ScreenRenderer::Charset::kUtf8
                                                     : ScreenRenderer::Charset::kRaw);
-  full_screen_active = true;
+  set_full_screen_taken(true);
   renderer_->begin();
 }
 
 void StandardConsole::begin_graphics() {
   if (graphics_) return;
   // An unknown size cannot be taken for the 30 rows the picture needs.
-  const std::optional<std::pair<int, int>> size =
-      terminal_ ? terminal_size(STDOUT_FILENO) : std::nullopt;
-  if (!size || size->first < GraphicsScreen::kRows || size->second < GraphicsScreen::kColumns) {
+  if (!terminal_ || !window_has_room(GraphicsScreen::kRows, GraphicsScreen::kColumns, false)) {
     raise(ErrorCode::kIllegalFunctionCall);
   }
   stream_.flush();
   hold_keyboard();  // keys typed while the picture is drawn are not echoed
   graphics_.emplace(STDOUT_FILENO, locale_is_utf8() ? GraphicsRenderer::Charset::kUtf8
                                                     : GraphicsRenderer::Charset::kRaw);
-  graphics_active = true;
+  set_graphics_taken(true);
   graphics_->begin();
 }
 
 void StandardConsole::show(const GraphicsScreen& screen) {
-  if (graphics_) graphics_->show(screen);
+  if (!graphics_) return;
+  picture_ = screen;
+  catch_up();
+  if (!held_) graphics_->show(*picture_);
 }
 
 void StandardConsole::flush() {
+  const bool whole = catch_up();
   if (renderer_) {
-    renderer_->flush(console_);
+    if (!held_) renderer_->flush(console_);
   } else {
     stream_.flush();
   }
+  // A picture waiting for a key has no show to come before the key.
+  if (whole && graphics_ && picture_) graphics_->show(*picture_);
+}
+
+bool StandardConsole::catch_up() {
+  if (!take_terminal_request()) return false;
+  if (posix_keyboard_) posix_keyboard_->take_raw_mode_again();
+  if (!renderer_ && !graphics_) return false;
+  held_ = !holds_terminal(STDOUT_FILENO) || !window_fits();
+  if (held_) return false;
+  const bool given_back = retake_screen();
+  if (renderer_) renderer_->forget_terminal_state();
+  if (graphics_) {
+    if (given_back) {
+      graphics_->forget_terminal_state();
+    } else {
+      graphics_->forget_picture();
+    }
+  }
+  return true;
+}
+
+bool StandardConsole::window_fits() const {
+  if (graphics_) return window_has_room(GraphicsScreen::kRows, GraphicsScreen::kColumns, false);
+  return window_has_room(Console::kRows, Console::kColumns, true);
 }
 
 PosixKeyboard& StandardConsole::posix_keyboard() {
-  if (!posix_keyboard_) posix_keyboard_.emplace(STDIN_FILENO);
+  if (!posix_keyboard_) {
+    catch_job_control_signals();  // before raw mode, so that no stop can find it unguarded
+    posix_keyboard_.emplace(STDIN_FILENO);
+  }
   return *posix_keyboard_;
 }
 
@@ -111,18 +124,14 @@ std::string StandardConsole::FlushingKeyboard::poll() {
   return owner_.posix_keyboard().poll();
 }
 
+// A terminal request wakes the wait: the screen is repainted before it waits again.
 std::string StandardConsole::FlushingKeyboard::wait() {
-  owner_.flush();
-  return owner_.posix_keyboard().wait();
-}
-
-void install_signal_handlers() {
-  signal(SIGXFSZ, SIG_IGN);
-  signal(SIGPIPE, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = end_on_signal;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  PosixKeyboard& keyboard = owner_.posix_keyboard();  // first: it opens the request pipe
+  for (;;) {
+    owner_.flush();
+    std::string key = keyboard.wait_or_wake(terminal_request_fd());
+    if (!key.empty()) return key;
+  }
 }
 
 }  // namespace murmlix

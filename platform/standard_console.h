@@ -1,13 +1,21 @@
 // The console and keyboard of a program: the model shown on standard output, keys from
 // standard input. Until a feature takes the full screen the console is a stream of lines;
 // on a terminal a full-screen feature is rendered cell by cell.
+//
+// Once it holds the terminal, the program follows job control and window changes: stopped, it
+// gives the terminal back (console_signals.h); resumed or resized, it takes raw mode again and
+// repaints the whole screen from the model at the next flush, show, poll or wait (a wait wakes
+// for it). A window smaller than the screen, or a terminal whose foreground another process
+// group holds, gets nothing written until a resume or a window change makes it fit and ours.
 #pragma once
 
 #include <optional>
 
 #include "common/console.h"
 #include "common/display.h"
+#include "common/graphics_screen.h"
 #include "common/keyboard.h"
+#include "platform/console_signals.h"
 #include "platform/graphics_renderer.h"
 #include "platform/posix_keyboard.h"
 #include "platform/screen_renderer.h"
@@ -45,21 +53,22 @@ class StandardConsole : public Display {
     StandardConsole& owner_;
   };
   PosixKeyboard& posix_keyboard();
+  // Serves a terminal request: raw keys again and, for a full screen, whether it can be shown.
+  // True when the full screen is to be drawn whole now.
+  bool catch_up();
+  bool window_fits() const;
 
   bool terminal_;
+  // The full screen is not written to: the window is too small, or not ours.
+  bool held_ = false;
   StreamOutput stream_;
   Console console_;
   std::optional<ScreenRenderer> renderer_;
   std::optional<GraphicsRenderer> graphics_;
+  // The picture as last shown, for a repaint while a key is awaited.
+  std::optional<GraphicsScreen> picture_;
   std::optional<PosixKeyboard> posix_keyboard_;
   FlushingKeyboard keys_{*this};
 };
-
-// Ignores the signals that would kill a run half-way instead of letting it report: a full
-// file-size limit (SIGXFSZ: the write fails as a full disk) and a closed output pipe. Ends the
-// program in order on SIGTERM, SIGINT and SIGHUP from another process: terminal modes restored,
-// and, unless the terminal hung up, colours reset and the cursor shown below the screen (or,
-// from the graphics picture, the text screen given back).
-void install_signal_handlers();
 
 }  // namespace murmlix

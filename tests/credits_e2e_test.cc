@@ -168,6 +168,59 @@ TEST_F(CreditsE2eTest, ASignalFromAnotherProcessGivesTheTerminalBack) {
   }
 }
 
+TEST_F(CreditsE2eTest, AWindowTooSmallGetsNothingAndThePictureComesBackWholeOnceLargeEnough) {
+  struct Case {
+    const char* name;
+    int grown_after_ms;  // from the start
+  };
+  for (const Case& c : {Case{"during the fade-in", 700}, Case{"in the key wait", 2300}}) {
+    SCOPED_TRACE(c.name);
+    TerminalSession& credits = start(30);
+    ASSERT_TRUE(credits.wait_for("\x1b[?1049h")) << credits.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the fade-in has begun
+    credits.resize(29, 80);
+    credits.wait_for("\x01\x02", 200);  // a step under way when the window shrank ends
+    const std::size_t held = credits.output().size();
+    credits.wait_for("\x01\x02", static_cast<int>(c.grown_after_ms - ms_since(started_)));
+    EXPECT_EQ(credits.output().size(), held) << "written to a window too small";
+
+    credits.resize(30, 80);
+    // What was written from here on shows the whole picture by itself on the alternate screen
+    // (which it must not enter a second time): the window may have shifted or dropped anything
+    // shown before.
+    Terminal repainted(30, 80);
+    repainted.feed("\x1b[?1049h");
+    const auto repainted_shows_prompt = [&] {
+      for (int tries = 0; tries < 250; ++tries) {
+        repainted.catch_up(credits.output().substr(held));
+        if (repainted.text(24, 33, 45) == "Press any Key" &&
+            repainted.foreground_is(13, 38, 0, 0, 247)) {
+          return true;
+        }
+        credits.wait_for("\x01\x02", 20);
+      }
+      return false;
+    };
+    ASSERT_TRUE(repainted_shows_prompt()) << repainted.text(24);
+    EXPECT_FALSE(repainted.cursor_visible());
+    EXPECT_EQ(repainted.text(1, 1, 8), "       " + kBlock);
+    EXPECT_TRUE(repainted.foreground_is(1, 8, 251, 0, 0)) << "the banner in red 62 of 63";
+    EXPECT_TRUE(repainted.foreground_is(24, 33, 251, 0, 0));
+    EXPECT_EQ(repainted.text(11, 75, 75), kBlock);
+    for (int row = 1; row <= 11; ++row) {
+      EXPECT_EQ(repainted.text(row, 1, 7), "       ") << row;
+      EXPECT_EQ(repainted.text(row, 76), std::string(5, ' ')) << row;
+    }
+
+    credits.type("x");
+    EXPECT_EQ(credits.wait_exit(), 0);
+    EXPECT_EQ(credits.modes(), modes_before_);
+    Terminal terminal(30, 80);
+    terminal.catch_up(credits.output());
+    expect_text_screen_untouched(terminal, 30);
+  }
+}
+
 TEST_F(CreditsE2eTest, ATerminalOfFewerThan30RowsGetsOnlyTheHandlersLine) {
   TerminalSession& credits = start(24);
   EXPECT_EQ(credits.wait_exit(), 0);

@@ -49,6 +49,16 @@ int columns_of(const std::string& text) {
   return columns;
 }
 
+bool same_screen(const EmulatedScreen& one, const EmulatedScreen& other) {
+  for (int row = 1; row <= EmulatedScreen::kRows; ++row) {
+    if (one.text(row) != other.text(row)) return false;
+    for (int column = 1; column <= EmulatedScreen::kColumns; ++column) {
+      if (one.colour(row, column) != other.colour(row, column)) return false;
+    }
+  }
+  return true;
+}
+
 std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
 class EditorE2eTest : public ScratchDirectory {
@@ -225,6 +235,47 @@ TEST_F(EditorE2eTest, WaitingForAKeyUsesNoCpu) {
   EXPECT_LT(used_ms, 100);
   editor().type("\r");
   finish();
+}
+
+TEST_F(EditorE2eTest, AWindowTooSmallGetsNothingWhileKeysGoOnAndIsRepaintedOnceLargeEnough) {
+  struct Case {
+    const char* name;
+    int rows;
+    int columns;
+    bool too_small;
+  };
+  for (const Case& c : {Case{"24 rows", 24, 80, true}, Case{"79 columns", 25, 79, true},
+                        Case{"size unset", 0, 0, false}}) {
+    SCOPED_TRACE(c.name);
+    start_editor();
+    ASSERT_TRUE(editing_screen_is_up()) << editor().output();
+    editor().type("a");
+    ASSERT_TRUE(row_shows(4, "[a" + kCursorBlock, 3));
+    editor().resize(c.rows, c.columns);
+    const std::size_t resized = editor().output().size();
+    editor().type("b");
+    if (c.too_small) {
+      editor().wait_for(kNeverWritten, 300);
+      EXPECT_EQ(editor().output().size(), resized) << "written to a window too small";
+    } else {
+      EXPECT_TRUE(row_shows(4, "[ab" + kCursorBlock, 3)) << "an unknown size is large enough";
+    }
+
+    const std::size_t grown = editor().output().size();
+    editor().resize(25, 80);
+    ASSERT_TRUE(row_shows(4, "[ab" + kCursorBlock, 3));
+    // The repaint alone shows the whole screen, whatever the window made of the old one.
+    EmulatedScreen repainted;
+    EXPECT_TRUE(screen_shows([&] {
+      repainted.catch_up(editor().output().substr(grown));
+      return same_screen(repainted, screen());
+    })) << repainted.text(1);
+
+    editor().type("\rs");
+    finish();
+    EXPECT_EQ(record_text(read_file("MURMLIX.DAT"), 2), "ab" + kReset);
+    fs::remove("MURMLIX.DAT");
+  }
 }
 
 Outcome run_editor_through_a_pipe(const std::string& keys) {

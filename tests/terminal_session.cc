@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -74,9 +75,9 @@ bool TerminalSession::read_some(int timeout_ms) {
   return true;
 }
 
-bool TerminalSession::wait_for(const std::string& text, int timeout_ms) {
+bool TerminalSession::wait_for(const std::string& text, int timeout_ms, std::size_t from) {
   long deadline = now_ms() + timeout_ms;
-  while (output_.find(text) == std::string::npos) {
+  while (output_.find(text, from) == std::string::npos) {
     long left = deadline - now_ms();
     if (left <= 0) return false;
     if (!read_some(static_cast<int>(left))) usleep(10000);  // nothing more, or hung up
@@ -87,6 +88,12 @@ bool TerminalSession::wait_for(const std::string& text, int timeout_ms) {
 void TerminalSession::type(const std::string& keys) {
   ssize_t written = write(master_, keys.data(), keys.size());
   (void)written;
+}
+
+void TerminalSession::resize(int rows, int columns) {
+  winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0)
+    throw std::system_error(errno, std::generic_category(), "TIOCSWINSZ");
 }
 
 int TerminalSession::wait_exit(int timeout_ms) {

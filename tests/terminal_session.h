@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,15 @@ class TerminalSession {
                   int columns = 80);
   ~TerminalSession();
 
-  // Reads until the output so far contains text; false after timeout_ms without it.
-  bool wait_for(const std::string& text, int timeout_ms = 5000);
+  // Reads until the output from byte `from` on contains text; false after timeout_ms without it.
+  bool wait_for(const std::string& text, int timeout_ms = 5000, std::size_t from = 0);
   void type(const std::string& keys);
   // Waits for the end of the program; its exit status, or -1 if it had to be killed.
   int wait_exit(int timeout_ms = 5000);
   const std::string& output() const { return output_; }
+  // Sets the window size, as a terminal emulator does when its window is resized: the kernel
+  // sends SIGWINCH to the foreground process group.
+  void resize(int rows, int columns);
   pid_t pid() const { return pid_; }
   // The terminal's modes as the program's side sees them, in a form to compare (as stty -g).
   std::string modes() const;
