@@ -3,9 +3,10 @@
 # with --fuzz also clang and its libFuzzer runtime.
 set -euo pipefail
 # groff-base and man-db check the manual pages; dpkg-dev and file let CPack find the package's
-# dependencies.
+# dependencies; libtinfo-dev reads terminal capabilities, ncurses-term has the entries the tests
+# draw on.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev faketime libvterm-dev groff-base man-db
-          dpkg-dev file)
+          dpkg-dev file libtinfo-dev ncurses-term)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi

@@ -1,0 +1,7 @@
+#include "terminal/capabilities.h"
+
+namespace murmlix {
+
+TerminalCapabilities ansi_bbs_capabilities() { return TerminalCapabilities{}; }
+
+}  // namespace murmlix
