@@ -4,23 +4,37 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string_view>
 
-#include "platform/graphics_renderer.h"
 #include "platform/output_file.h"
 #include "platform/terminal_mode.h"
 
 namespace murmlix {
 namespace {
 
-// Colours reset, auto-wrap back on, the cursor below the 25 rows of the screen and shown again.
-constexpr std::string_view kLeaveFullScreen = "\x1b[0m\x1b[?7h\x1b[25;1H\r\n\x1b[?25h";
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-std::atomic<bool> full_screen_taken = false;
-std::atomic<bool> graphics_taken = false;
+// The bytes a handler writes to give a screen back, kept where it can read them: filled before
+// the flag that says the screen is taken is set.
+struct LeaveSequence {
+  char bytes[512];
+  std::size_t size = 0;
+  std::atomic<bool> taken = false;
+
+  void set(std::string_view sequence) {
+    taken = false;
+    size = std::min(sequence.size(), sizeof bytes);
+    sequence.copy(bytes, size);
+    taken = !sequence.empty();
+  }
+  std::string_view view() const { return {bytes, size}; }
+};
+
+LeaveSequence full_screen;
+LeaveSequence graphics;
 // From a stop that gave the screen back until the program draws it whole again: what is on the
 // terminal is the shell's, and must not be "given back" a second time.
 std::atomic<bool> screen_given_back = false;
@@ -36,13 +50,13 @@ void write_out(std::string_view bytes) noexcept {
 }
 
 void leave_screen(bool hung_up) noexcept {
-  if (!full_screen_taken.load() && !graphics_taken.load()) return;
+  if (!full_screen.taken.load() && !graphics.taken.load()) return;
   if (!holds_terminal(STDOUT_FILENO) || screen_given_back.exchange(true)) return;
   // A caller who hung up gets nothing more; the terminal is gone.
-  if (!hung_up && full_screen_taken.load()) write_out(kLeaveFullScreen);
+  if (!hung_up && full_screen.taken.load()) write_out(full_screen.view());
   // Its leading ESC also cuts off a sequence the signal interrupted. Written on a hang-up too:
   // a terminal that is still there must not be left on the alternate screen.
-  if (graphics_taken.load()) write_out(kLeaveGraphics);
+  if (graphics.taken.load()) write_out(graphics.view());
 }
 
 // The byte before the flag: a poll that wakes for the byte then finds the flag set (a handler
@@ -134,14 +148,14 @@ bool take_terminal_request() {
 
 int terminal_request_fd() { return request_pipe[0]; }
 
-void set_full_screen_taken(bool taken) {
+void set_full_screen_taken(std::string_view leave_sequence) {
   screen_given_back = false;
-  full_screen_taken = taken;
+  full_screen.set(leave_sequence);
 }
 
-void set_graphics_taken(bool taken) {
+void set_graphics_taken(std::string_view leave_sequence) {
   screen_given_back = false;
-  graphics_taken = taken;
+  graphics.set(leave_sequence);
 }
 
 void give_screen_back() { leave_screen(false); }

@@ -2,6 +2,8 @@
 // only async-signal-safe work; what needs the models (a repaint) is left to the main thread.
 #pragma once
 
+#include <string_view>
+
 namespace murmlix {
 
 // Ignores the signals that would kill a run half-way instead of letting it report: a full
@@ -25,10 +27,11 @@ bool take_terminal_request();
 // -1 before catch_job_control_signals().
 int terminal_request_fd();
 
-// What a full-screen feature has done to the screen, for the handlers to undo: the text screen
-// (cursor hidden, auto-wrap off) or the graphics picture (the alternate screen as well).
-void set_full_screen_taken(bool taken);
-void set_graphics_taken(bool taken);
+// What a full-screen feature has done to the screen, for the handlers to undo, as the bytes that
+// undo it for this terminal: for the text screen (cursor hidden, auto-wrap off) and for the
+// graphics picture (its palette and alternate screen as well). Empty: given back by the program.
+void set_full_screen_taken(std::string_view leave_sequence);
+void set_graphics_taken(std::string_view leave_sequence);
 // Gives the screen back as an end does (see install_signal_handlers), without drawing, unless
 // a stop gave it back already or another process group holds the terminal.
 void give_screen_back();

@@ -2,43 +2,35 @@
 
 #include <utility>
 
-#include "common/cp437.h"
-#include "platform/escape_sequences.h"
 #include "platform/write_all.h"
 
 namespace murmlix {
 
 namespace {
 
-// The alternate screen keeps the text screen (the shell's lines above all) for the way back.
-// Entering saves the cursor as well: entered twice, the way back would lose where it was.
-constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
-// The cursor is hidden; with auto-wrap off a glyph in the last column cannot scroll.
-constexpr std::string_view kPictureModes = "\x1b[?25l\x1b[?7l";
-// Terminals erase in the current background colour: black, whatever their default is.
-constexpr std::string_view kClearToBlack = "\x1b[0;48;2;0;0;0m\x1b[2J";
-constexpr TrueColour kBlack{0, 0, 0};
-
-void append_true_colour(TrueColour colour, std::string& out) {
-  append_number(colour.red, out);
-  out += ';';
-  append_number(colour.green, out);
-  out += ';';
-  append_number(colour.blue, out);
-}
-
-std::uint8_t eight_bit(int component) {
-  constexpr int kMax = GraphicsScreen::kMaxComponent;
-  return static_cast<std::uint8_t>((component * 255 + kMax / 2) / kMax);
-}
+constexpr int kFewestColours = 8;
+constexpr int kBackground = 0;
 
 }  // namespace
 
-TrueColour true_colour(PaletteColour colour) {
-  return {eight_bit(colour.red), eight_bit(colour.green), eight_bit(colour.blue)};
+bool GraphicsRenderer::can_show(const TerminalCapabilities& capabilities) {
+  return capabilities.cursor_addressing &&
+         (capabilities.true_colour || capabilities.colours >= kFewestColours);
 }
 
-GraphicsRenderer::GraphicsRenderer(int fd, Charset charset) : fd_(fd), charset_(charset) {}
+GraphicsRenderer::GraphicsRenderer(int fd, const TerminalCapabilities& capabilities,
+                                   Charset charset)
+    : fd_(fd),
+      painter_(capabilities, charset, GraphicsScreen::kRows, GraphicsScreen::kColumns),
+      colours_(picture_colours_for(capabilities)) {
+  leave_ = "\x1b[0m";
+  if (colours_ == PictureColours::kOwnPalette) leave_ += capabilities.reset_palette;
+  leave_ += capabilities.wrap_on;
+  // Its leading ESC also cuts off a sequence a signal interrupted.
+  leave_ += capabilities.leave_alternate.empty() ? std::string("\x1b[2J\x1b[H")
+                                                 : capabilities.leave_alternate;
+  leave_ += capabilities.show_cursor;
+}
 
 void GraphicsRenderer::begin() {
   std::string out;
@@ -49,82 +41,65 @@ void GraphicsRenderer::begin() {
 void GraphicsRenderer::show(const GraphicsScreen& screen) {
   std::string out;
   if (repaint_all_) append_clear(out);
-  std::array<TrueColour, GraphicsScreen::kAttributes> colours;
-  for (int attribute = 0; attribute < GraphicsScreen::kAttributes; ++attribute) {
-    colours[attribute] = true_colour(screen.palette(attribute));
-  }
+  append_palette(screen, out);
   for (int row = 1; row <= GraphicsScreen::kRows; ++row) {
     for (int column = 1; column <= GraphicsScreen::kColumns; ++column) {
-      const GraphicsCell& cell = screen.cell(row, column);
-      const ShownCell wanted{cell.glyph, colours[cell.attribute], colours[0]};
-      ShownCell& shown = shown_[row - 1][column - 1];
-      if (looks_same(shown, wanted)) continue;
-      append_move({row, column}, out);
-      append_colours(wanted, out);
-      out += glyph_text(wanted.glyph);
-      shown = wanted;
-      // Without auto-wrap the cursor stays on the last column (with it, terminals differ), and
-      // in a wider window it moves on: either way the next cell needs a move.
-      if (column < GraphicsScreen::kColumns) {
-        cursor_ = Position{row, column + 1};
-      } else {
-        cursor_.reset();
-      }
+      painter_.paint(row, column, painted(screen, screen.cell(row, column)), out);
     }
   }
   send(out);
 }
 
 void GraphicsRenderer::end() {
-  send(kLeaveGraphics);
+  send(leave_);
   forget_terminal_state();
 }
 
-std::string_view GraphicsRenderer::glyph_text(unsigned char glyph) const {
-  return charset_ == Charset::kUtf8 ? cp437_utf8(glyph) : cp437_raw(glyph);
-}
-
-// The foreground of a blank cannot be seen, so a fade leaves the blanks of its attribute alone.
-bool GraphicsRenderer::looks_same(const ShownCell& shown, const ShownCell& wanted) const {
-  const std::string_view text = glyph_text(shown.glyph);
-  if (text != glyph_text(wanted.glyph) || shown.background != wanted.background) return false;
-  return text == " " || shown.foreground == wanted.foreground;
-}
-
 void GraphicsRenderer::append_clear(std::string& out) {
-  if (std::exchange(enter_, false)) out += kEnterAlternateScreen;
-  out += kPictureModes;
-  out += kClearToBlack;
+  const TerminalCapabilities& capabilities = painter_.capabilities();
+  if (std::exchange(enter_, false)) out += capabilities.enter_alternate;
+  out += capabilities.hide_cursor;
+  out += capabilities.wrap_off;
+  palette_shown_.fill(std::nullopt);
+  // Black, whatever the terminal's default is: in the palette's own terms where the palette is
+  // the terminal's, and with the black entry set first.
+  if (colours_ == PictureColours::kOwnPalette) {
+    out += capabilities.set_palette(kBackground, 0, 0, 0);
+    palette_shown_[kBackground] = PaletteColour{};
+  }
+  painter_.clear(colours_ == PictureColours::kTrueColour ? TerminalColour::rgb(0, 0, 0)
+                                                         : TerminalColour::numbered(kBackground),
+                 out);
   repaint_all_ = false;
-  for (auto& row : shown_) row.fill({' ', kBlack, kBlack});
-  foreground_.reset();
-  background_ = kBlack;
-  cursor_.reset();
 }
 
-void GraphicsRenderer::append_move(Position to, std::string& out) {
-  if (cursor_ == to) return;
-  append_cursor_position(to.row, to.column, out);
-  cursor_ = to;
+// Only entries that changed; each cell shows its attribute's entry, so a fade is a few bytes.
+void GraphicsRenderer::append_palette(const GraphicsScreen& screen, std::string& out) {
+  if (colours_ != PictureColours::kOwnPalette) return;
+  for (int attribute = 0; attribute < GraphicsScreen::kAttributes; ++attribute) {
+    const PaletteColour& colour = screen.palette(attribute);
+    if (palette_shown_[attribute] == colour) continue;
+    out += painter_.capabilities().set_palette(attribute, per_mille(colour.red),
+                                               per_mille(colour.green), per_mille(colour.blue));
+    palette_shown_[attribute] = colour;
+  }
 }
 
-void GraphicsRenderer::append_colours(const ShownCell& cell, std::string& out) {
-  const bool new_foreground = foreground_ != cell.foreground;
-  const bool new_background = background_ != cell.background;
-  if (!new_foreground && !new_background) return;
-  out += "\x1b[";
-  if (new_foreground) {
-    out += "38;2;";
-    append_true_colour(cell.foreground, out);
-    if (new_background) out += ';';
+PaintedCell GraphicsRenderer::painted(const GraphicsScreen& screen,
+                                      const GraphicsCell& cell) const {
+  return {cell.glyph, colour_of(screen, cell.attribute), colour_of(screen, kBackground), false};
+}
+
+TerminalColour GraphicsRenderer::colour_of(const GraphicsScreen& screen, int attribute) const {
+  switch (colours_) {
+    case PictureColours::kTrueColour:
+      return true_colour(screen.palette(attribute));
+    case PictureColours::kOwnPalette:
+      return TerminalColour::numbered(attribute);
+    case PictureColours::kNearest:
+      break;
   }
-  if (new_background) {
-    out += "48;2;";
-    append_true_colour(cell.background, out);
-  }
-  out += 'm';
-  foreground_ = cell.foreground;
-  background_ = cell.background;
+  return nearest_colour(screen.palette(attribute), painter_.capabilities().colours);
 }
 
 // A failed write leaves the terminal unknown, so the next show repaints.
@@ -139,9 +114,7 @@ void GraphicsRenderer::forget_terminal_state() {
 
 void GraphicsRenderer::forget_picture() {
   repaint_all_ = true;
-  foreground_.reset();
-  background_.reset();
-  cursor_.reset();
+  painter_.forget();
 }
 
 }  // namespace murmlix

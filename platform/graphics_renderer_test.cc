@@ -14,14 +14,14 @@
 #include "common/graphics_screen.h"
 #include "testing/pipe_output.h"
 #include "testing/vterm_terminal.h"
+#include "testing/xterm_capabilities.h"
 
 namespace murmlix {
 namespace {
 
 using testing::decode_utf8;
 using testing::PipeOutput;
-
-using Charset = GraphicsRenderer::Charset;
+using testing::xterm_capabilities;
 
 // The emulator in the charset the renderer writes.
 class Emulator : public testing::VtermTerminal {
@@ -30,7 +30,7 @@ class Emulator : public testing::VtermTerminal {
       : VtermTerminal(rows, columns, charset == Charset::kUtf8) {}
 };
 
-bool shows_colour(const VTermColor& shown, TrueColour wanted) {
+bool shows_colour(const VTermColor& shown, TerminalColour wanted) {
   return VTERM_COLOR_IS_RGB(&shown) && shown.rgb.red == wanted.red &&
          shown.rgb.green == wanted.green && shown.rgb.blue == wanted.blue;
 }
@@ -53,7 +53,7 @@ std::string differences(const Emulator& terminal, const GraphicsScreen& picture)
                (wanted == U' ' ||
                 shows_colour(shown.fg, true_colour(picture.palette(cell.attribute))));
       } else {
-        same = character == U' ' && shows_colour(shown.bg, {0, 0, 0});
+        same = character == U' ' && shows_colour(shown.bg, TerminalColour::rgb(0, 0, 0));
       }
       if (!same && ++count <= 5) {
         found += "row " + std::to_string(row) + " column " + std::to_string(column) + "\n";
@@ -66,8 +66,11 @@ std::string differences(const Emulator& terminal, const GraphicsScreen& picture)
 class GraphicsRendererTest : public ::testing::Test {
  protected:
   struct Screen {
-    Screen(PipeOutput& output, int rows, int columns, Charset charset = Charset::kUtf8)
-        : output(output), terminal(rows, columns, charset), renderer(output.fd(), charset) {
+    Screen(PipeOutput& output, int rows, int columns, Charset charset = Charset::kUtf8,
+           const TerminalCapabilities& capabilities = xterm_capabilities())
+        : output(output),
+          terminal(rows, columns, charset),
+          renderer(output.fd(), capabilities, charset) {
       renderer.begin();
       terminal.feed(output.take());
     }
@@ -89,21 +92,21 @@ class GraphicsRendererTest : public ::testing::Test {
 };
 
 TEST(TrueColourTest, SixBitComponentsAreScaledTo255AndRounded) {
-  EXPECT_EQ(true_colour({0, 21, 42}), (TrueColour{0, 85, 170}));
-  EXPECT_EQ(true_colour({63, 62, 1}), (TrueColour{255, 251, 4}));
-  EXPECT_EQ(true_colour({61, 15, 31}), (TrueColour{247, 61, 125}));
+  EXPECT_EQ(true_colour({0, 21, 42}), TerminalColour::rgb(0, 85, 170));
+  EXPECT_EQ(true_colour({63, 62, 1}), TerminalColour::rgb(255, 251, 4));
+  EXPECT_EQ(true_colour({61, 15, 31}), TerminalColour::rgb(247, 61, 125));
 }
 
 TEST_F(GraphicsRendererTest, BeginTakesTheAlternateScreenWithTheCursorHidden) {
   Emulator terminal(30, 80);
   terminal.feed("$ murmlix K\r\n");
-  GraphicsRenderer renderer(output_.fd(), Charset::kUtf8);
+  GraphicsRenderer renderer(output_.fd(), xterm_capabilities(), Charset::kUtf8);
   renderer.begin();
   terminal.feed(output_.take());
   EXPECT_TRUE(terminal.alternate_screen());
   EXPECT_FALSE(terminal.cursor_visible());
   EXPECT_EQ(terminal.character(1, 1), 0U) << "the alternate screen starts erased";
-  EXPECT_TRUE(shows_colour(terminal.cell(30, 80).bg, {0, 0, 0}));
+  EXPECT_TRUE(shows_colour(terminal.cell(30, 80).bg, TerminalColour::rgb(0, 0, 0)));
   terminal.feed("\x1b[H" + std::string(85, 'x'));
   EXPECT_EQ(terminal.character(1, 80), U'x');
   EXPECT_EQ(terminal.character(2, 1), 0U) << "auto-wrap is off";
@@ -229,7 +232,7 @@ TEST_F(GraphicsRendererTest, AfterForgettingTheTerminalAShowTakesItAndPaintsTheP
     screen.picture.item(std::string(30 * 80 - 1, '\xdb'));
     screen.show();
     // As a stop leaves it, with a shell's lines on the text screen.
-    screen.terminal.feed(std::string(kLeaveGraphics) + "$ fg\r\n" + std::string(120, 's'));
+    screen.terminal.feed(screen.renderer.leave_sequence() + "$ fg\r\n" + std::string(120, 's'));
 
     screen.renderer.forget_terminal_state();
     screen.show();
@@ -242,7 +245,7 @@ TEST_F(GraphicsRendererTest, AfterForgettingTheTerminalAShowTakesItAndPaintsTheP
 TEST_F(GraphicsRendererTest, EndGivesTheTextScreenBackAsItWas) {
   Emulator terminal(30, 80);
   terminal.feed("$ murmlix K\r\n");
-  GraphicsRenderer renderer(output_.fd(), Charset::kUtf8);
+  GraphicsRenderer renderer(output_.fd(), xterm_capabilities(), Charset::kUtf8);
   renderer.begin();
   GraphicsScreen picture;
   picture.item("picture");
@@ -254,13 +257,95 @@ TEST_F(GraphicsRendererTest, EndGivesTheTextScreenBackAsItWas) {
   EXPECT_TRUE(terminal.cursor_visible());
   EXPECT_EQ(terminal.character(1, 1), U'$');
   EXPECT_EQ(terminal.character(2, 1), 0U);
-  ASSERT_GE(written.size(), kLeaveGraphics.size());
-  EXPECT_EQ(written.substr(written.size() - kLeaveGraphics.size()), kLeaveGraphics)
-      << "nothing follows";
+  EXPECT_TRUE(written.ends_with(renderer.leave_sequence())) << "nothing follows";
   terminal.feed(std::string(81, 'y'));
   EXPECT_EQ(terminal.character(3, 1), U'y') << "auto-wrap is back on";
   const VTermScreenCell after = terminal.cell(3, 1);
   EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&after.fg) && VTERM_COLOR_IS_DEFAULT_BG(&after.bg));
+}
+
+// A terminal that can redefine its colours, as xterm's entry says it without COLORTERM.
+TerminalCapabilities own_palette_terminal() {
+  TerminalCapabilities capabilities = xterm_capabilities();
+  capabilities.true_colour = false;
+  capabilities.set_palette = [](int index, int red, int green, int blue) {
+    return "<" + std::to_string(index) + ":" + std::to_string(red) + "," + std::to_string(green) +
+           "," + std::to_string(blue) + ">";
+  };
+  return capabilities;
+}
+
+TEST_F(GraphicsRendererTest, InTheTerminalsOwnPaletteCellsAreDrawnOnceAndAFadeSetsEntriesOnly) {
+  GraphicsRenderer renderer(output_.fd(), own_palette_terminal(), Charset::kUtf8);
+  renderer.begin();
+  EXPECT_EQ(output_.take(), "\x1b[?1049h\x1b[?25l\x1b[?7l<0:0,0,0>\x1b[0;37;40m\x1b[2J\x1b[H");
+  GraphicsScreen picture;
+  picture.switch_mode();
+  picture.color(10);
+  picture.item("ZYRK");
+  renderer.show(picture);
+  const std::string first = output_.take();
+  EXPECT_NE(first.find("\x1b[92mZYRK"), std::string::npos) << first;
+  EXPECT_NE(first.find("<10:333,1000,333>"), std::string::npos) << "the standard light green";
+
+  picture.set_palette(10, 62);  // red 62 of 63
+  renderer.show(picture);
+  EXPECT_EQ(output_.take(), "<10:984,0,0>") << "no cell is drawn again";
+  renderer.show(picture);
+  EXPECT_EQ(output_.take(), "");
+
+  renderer.end();
+  const std::string leave = output_.take();
+  EXPECT_NE(leave.find("\x1b]104\x07"), std::string::npos) << "the terminal's palette back";
+  EXPECT_EQ(leave, renderer.leave_sequence());
+}
+
+TEST_F(GraphicsRendererTest, ElseEachColourIsTheNearestTheTerminalHas) {
+  for (const int colours : {256, 8}) {
+    SCOPED_TRACE(std::to_string(colours) + " colours");
+    TerminalCapabilities capabilities = xterm_capabilities();
+    capabilities.true_colour = false;
+    capabilities.colours = colours;
+    Screen screen(output_, 30, 80, Charset::kUtf8, capabilities);
+    screen.picture.color(4);
+    screen.picture.item("red");
+    screen.picture.set_palette(4, 40);  // a dark red of 40 of 63
+    const std::string written = screen.show();
+    const VTermColor shown = screen.terminal.cell(1, 1).fg;
+    ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&shown));
+    EXPECT_EQ(shown.indexed.idx, colours == 256 ? 124 : 1) << written;  // (175, 0, 0), (170, 0, 0)
+    EXPECT_EQ(written.find("38;2"), std::string::npos);
+    EXPECT_EQ(written.find("\x1b]"), std::string::npos) << "no palette is redefined";
+  }
+}
+
+TEST_F(GraphicsRendererTest, WithoutAnAlternateScreenThePictureIsClearedAtTheEnd) {
+  TerminalCapabilities capabilities = xterm_capabilities();
+  capabilities.enter_alternate.clear();
+  capabilities.leave_alternate.clear();
+  GraphicsRenderer renderer(output_.fd(), capabilities, Charset::kUtf8);
+  renderer.begin();
+  GraphicsScreen picture;
+  picture.item("picture");
+  renderer.show(picture);
+  renderer.end();
+  const std::string written = output_.take();
+  EXPECT_EQ(written.find("\x1b[?1049"), std::string::npos);
+  Emulator terminal(30, 80);
+  terminal.feed(written);
+  EXPECT_EQ(terminal.character(1, 1), 0U) << "nothing of the picture stays";
+  EXPECT_TRUE(terminal.cursor_visible());
+}
+
+TEST(GraphicsRendererCanShowTest, NeedsCursorAddressingAndEightColours) {
+  TerminalCapabilities capabilities = ansi_bbs_capabilities();
+  EXPECT_TRUE(GraphicsRenderer::can_show(capabilities));
+  capabilities.colours = 0;
+  EXPECT_FALSE(GraphicsRenderer::can_show(capabilities));
+  capabilities.true_colour = true;
+  EXPECT_TRUE(GraphicsRenderer::can_show(capabilities));
+  capabilities.cursor_addressing = false;
+  EXPECT_FALSE(GraphicsRenderer::can_show(capabilities));
 }
 
 }  // namespace

@@ -1,35 +1,29 @@
-// Shows the console model on a real terminal (xterm-compatible, the Linux console, tmux, a
-// caller's terminal through a pseudo-terminal) as a full screen: model row r, column c is
-// terminal row r, column c, the top-left 80 x 25 of a window that may be larger.
-//
-// A shadow of what the terminal shows lets each flush write only the cells that look
-// different. Auto-wrap (DECAWM) stays off from begin() to end(), so writing the bottom-right
-// cell can never wrap or scroll; after a glyph in column 80 the terminal cursor is taken as
-// unknown and the next cell gets an explicit move. The features draw their own cursor, so the
-// terminal cursor stays hidden until end().
+// Shows the console model on a real terminal (xterm and its family, the Linux console, tmux,
+// GNU screen, a caller's ANSI-BBS terminal through a pseudo-terminal) as a full screen: model
+// row r, column c is terminal row r, column c, the top-left 80 x 25 of a window that may be
+// larger. It draws with what the terminal's capabilities allow: bright colours as 90-97 or as
+// bold, blink where there is one, the terminal cursor hidden and auto-wrap off where the
+// terminal can, blanks written where erases do not paint the background.
 #pragma once
 
-#include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/console.h"
+#include "terminal/capabilities.h"
+#include "terminal/painter.h"
 
 namespace murmlix {
 
 class ScreenRenderer {
  public:
-  // kUtf8: each CP437 byte as the UTF-8 of its glyph. kRaw: the byte itself, except the control
-  // bytes 00h-1Fh and 7Fh, which become '?' so that no cell can drive the terminal.
-  enum class Charset { kUtf8, kRaw };
-
   // fd is not owned. Output is written as is: the caller sets the terminal modes it needs.
-  ScreenRenderer(int fd, Charset charset);
+  ScreenRenderer(int fd, const TerminalCapabilities& capabilities, Charset charset);
 
   // Hides the cursor, turns auto-wrap off, clears the screen in light grey on black and homes.
   void begin();
-  // Writes what changed in the model since the last flush, in one write.
+  // Writes what changed in the model since the last flush, in one write. A terminal whose
+  // cursor cannot be hidden gets it on the model's last glyph: the cursor the features draw.
   void flush(const Console& model);
   // Writes what is still unflushed, resets the attributes, turns auto-wrap back on, shows the
   // cursor at column 1 of the first row below everything drawn, and no higher than the model's
@@ -39,39 +33,21 @@ class ScreenRenderer {
   // (the rest of a larger one as well) and writes the model whole. For a terminal that others
   // wrote to meanwhile: a shell while the program was stopped, or a window resized.
   void forget_terminal_state();
+  // What gives the terminal back from a screen whose state is unknown, fit for a signal
+  // handler: attributes reset, auto-wrap on, the cursor below the 25 rows, shown.
+  const std::string& leave_sequence() const { return leave_; }
 
  private:
-  struct Position {
-    int row;
-    int column;
-    bool operator==(const Position&) const = default;
-  };
-  // The SGR state the renderer sets: foreground 0-15, background 0-7, blink.
-  struct Pen {
-    int foreground;
-    int background;
-    bool blink;
-    bool operator==(const Pen&) const = default;
-  };
-
-  static Pen pen_of(const Cell& cell);
-  std::string_view glyph_text(unsigned char glyph) const;
-  bool looks_same(const Cell& shown, const Cell& wanted) const;
   void append_begin(std::string& out);
   void append_changes(const Console& model, std::string& out);
-  void append_move(Position to, std::string& out);
-  void append_pen(Pen pen, std::string& out);
-  int lowest_drawn_row() const;
   void send(std::string_view bytes);
 
   int fd_;
-  Charset charset_;
-  std::array<std::array<Cell, Console::kColumns>, Console::kRows> shown_{};
+  Painter painter_;
+  std::string leave_;
   // Until begin(), and after a failed write or forget_terminal_state(), nothing is known of the
   // terminal: the next flush begins again.
   bool repaint_all_ = true;
-  std::optional<Pen> pen_;
-  std::optional<Position> cursor_;
 };
 
 }  // namespace murmlix

@@ -6,26 +6,29 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/console.h"
 #include "common/cp437.h"
 #include "platform/terminal_size.h"
+#include "terminal/capabilities.h"
 #include "testing/pipe_output.h"
 #include "testing/vterm_terminal.h"
+#include "testing/xterm_capabilities.h"
 
 namespace murmlix {
 namespace {
 
 using testing::decode_utf8;
 using testing::PipeOutput;
-
-using Charset = ScreenRenderer::Charset;
 
 // The emulator in the charset the renderer writes; an erased cell shows as a blank.
 class Emulator : public testing::VtermTerminal {
@@ -62,14 +65,23 @@ std::string describe(char32_t character, int foreground, int background) {
 // Where the emulated screen does not show the model: the top-left 80 x 25 must hold the model's
 // glyphs and colours (the foreground of a blank cannot be seen, so it is not compared), and the
 // rest of a larger window stays blank. Empty when all is shown right.
-std::string differences(const Emulator& terminal, const Console& model, Charset charset) {
+// On terminals of 8 colours bright ones are bold, and without colours the foreground is compared
+// only for its brightness and the background not at all. Where auto-wrap cannot be turned off the
+// bottom-right cell is never written.
+std::string differences(const Emulator& terminal, const Console& model, Charset charset,
+                        const TerminalCapabilities& capabilities) {
   std::string found;
   int count = 0;
   for (int row = 1; row <= terminal.rows(); ++row) {
     for (int column = 1; column <= terminal.columns(); ++column) {
       const VTermScreenCell shown = terminal.cell(row, column);
       const char32_t shown_character = terminal.character(row, column);
-      const int colour = console_colour(shown.fg);
+      if (row == Console::kRows && column == Console::kColumns && capabilities.wrap_off.empty()) {
+        continue;
+      }
+      int colour = console_colour(shown.fg);
+      if (capabilities.colours <= 0) colour = colour < 0 ? 7 : colour;
+      if (shown.attrs.bold && colour >= 0 && colour < 8) colour += 8;
       const int shown_foreground = colour >= 0 && shown.attrs.blink ? colour + 16 : colour;
       const int shown_background = console_colour(shown.bg);
       bool same;
@@ -77,8 +89,13 @@ std::string differences(const Emulator& terminal, const Console& model, Charset 
       if (row <= Console::kRows && column <= Console::kColumns) {
         const Cell& cell = model.cell(row, column);
         const char32_t character = expected_character(cell.glyph, charset);
-        same = shown_character == character && shown_background == cell.background % 8 &&
-               (character == U' ' || shown_foreground == cell.foreground);
+        int foreground = cell.foreground;
+        if (!capabilities.blink) foreground %= 16;
+        if (capabilities.colours <= 0) foreground = (foreground & 16) | (foreground & 8) | 7;
+        const bool background_shown =
+            capabilities.colours <= 0 || shown_background == cell.background % 8;
+        same = shown_character == character && background_shown &&
+               (character == U' ' || shown_foreground == foreground);
         wanted = describe(character, cell.foreground, cell.background % 8);
       } else {
         same = shown_character == U' ';
@@ -92,6 +109,23 @@ std::string differences(const Emulator& terminal, const Console& model, Charset 
     }
   }
   return found;
+}
+
+// Every parameter of every SGR sequence (ESC [ ... m) in bytes.
+std::vector<int> sgr_parameters(std::string_view bytes) {
+  std::vector<int> parameters;
+  for (std::size_t start = bytes.find("\x1b["); start != std::string_view::npos;
+       start = bytes.find("\x1b[", start + 1)) {
+    const std::size_t end = bytes.find_first_not_of("0123456789;", start + 2);
+    if (end == std::string_view::npos || bytes[end] != 'm') continue;
+    std::string_view list = bytes.substr(start + 2, end - start - 2);
+    while (!list.empty()) {
+      const std::size_t semicolon = std::min(list.find(';'), list.size());
+      parameters.push_back(std::atoi(std::string(list.substr(0, semicolon)).c_str()));
+      list.remove_prefix(std::min(semicolon + 1, list.size()));
+    }
+  }
+  return parameters;
 }
 
 std::string repeated(std::string_view pattern, int length) {
@@ -178,9 +212,16 @@ class ScreenRendererTest : public ::testing::Test {
   // The renderer started on an emulated window, with what it wrote fed in.
   struct Screen {
     Screen(PipeOutput& output, int rows, int columns, Charset charset = Charset::kUtf8)
-        : output(output), terminal(rows, columns, charset), renderer(output.fd(), charset) {
+        : Screen(output, rows, columns, ::murmlix::testing::xterm_capabilities(), charset) {}
+    Screen(PipeOutput& output, int rows, int columns, const TerminalCapabilities& capabilities,
+           Charset charset = Charset::kUtf8)
+        : output(output),
+          capabilities(capabilities),
+          terminal(rows, columns, charset),
+          renderer(output.fd(), capabilities, charset) {
       renderer.begin();
-      terminal.feed(output.take());
+      begun = output.take();
+      terminal.feed(begun);
     }
     // What the flush wrote, also fed to the emulator.
     std::string flush() {
@@ -190,10 +231,12 @@ class ScreenRendererTest : public ::testing::Test {
       return written;
     }
     std::string shown_differently() const {
-      return differences(terminal, model, ScreenRenderer::Charset::kUtf8);
+      return differences(terminal, model, Charset::kUtf8, capabilities);
     }
 
     PipeOutput& output;
+    TerminalCapabilities capabilities;
+    std::string begun;  // what begin() wrote
     Emulator terminal;
     ScreenRenderer renderer;
     Console model;
@@ -216,6 +259,78 @@ TEST_F(ScreenRendererTest, ShowsEachDrawingAsTheModelHasIt) {
   }
 }
 
+// Terminals as their entries describe them: each gets the drawings shown as far as it can show
+// them, and nothing it does not know.
+TEST_F(ScreenRendererTest, EachTerminalGetsWhatItsCapabilitiesAllowAndNothingElse) {
+  TerminalCapabilities linux_console = ansi_bbs_capabilities();
+  linux_console.back_colour_erase = true;
+  linux_console.hide_cursor = "\x1b[?25l\x1b[?1c";
+  linux_console.show_cursor = "\x1b[?25h\x1b[?0c";
+  linux_console.wrap_off = "\x1b[?7l";
+  linux_console.wrap_on = "\x1b[?7h";
+  TerminalCapabilities screen_without_bce = linux_console;
+  screen_without_bce.back_colour_erase = false;
+  TerminalCapabilities monochrome = ansi_bbs_capabilities();
+  monochrome.colours = 0;
+  monochrome.wrap_off = "\x1b[?7l";
+  monochrome.wrap_on = "\x1b[?7h";
+  const struct {
+    const char* name;
+    TerminalCapabilities capabilities;
+  } kTerminals[] = {
+      {"ANSI-BBS", ansi_bbs_capabilities()},
+      {"8 colours, bce, cursor and wrap modes", linux_console},
+      {"8 colours without bce", screen_without_bce},
+      {"no colours", monochrome},
+      {"xterm", ::murmlix::testing::xterm_capabilities()},
+  };
+  for (const auto& terminal : kTerminals) {
+    const TerminalCapabilities& capabilities = terminal.capabilities;
+    for (const Drawing& drawing : kDrawings) {
+      SCOPED_TRACE(std::string(terminal.name) + ": " + drawing.name);
+      Screen screen(output_, 25, 80, capabilities);
+      std::string written = screen.begun;
+      drawing.draw(screen.model);
+      written += screen.flush();
+      EXPECT_EQ(screen.shown_differently(), "");
+      EXPECT_EQ(screen.terminal.lines_scrolled_off(), 0);
+      const auto sends = [&](std::string_view bytes) {
+        return written.find(bytes) != std::string::npos;
+      };
+      for (const int parameter : sgr_parameters(written)) {
+        const bool colour = parameter >= 30 && parameter <= 49;
+        const bool bright = parameter >= 90 && parameter <= 107;
+        EXPECT_TRUE(parameter == 0 || parameter == 1 || parameter == 5 || colour || bright)
+            << "SGR " << parameter;
+        EXPECT_FALSE(bright && capabilities.colours < 16) << "SGR " << parameter;
+        EXPECT_FALSE(colour && capabilities.colours <= 0) << "SGR " << parameter;
+        EXPECT_FALSE(parameter == 5 && !capabilities.blink);
+      }
+      EXPECT_EQ(sends("\x1b[?25l"), !capabilities.hide_cursor.empty());
+      EXPECT_EQ(sends("\x1b[?7l"), !capabilities.wrap_off.empty());
+      if (capabilities.hide_cursor.empty()) {
+        EXPECT_EQ(screen.terminal.cursor(),
+                  std::make_pair(screen.model.row(), std::max(screen.model.column() - 1, 1)))
+            << "the terminal's cursor on the model's last glyph";
+      }
+    }
+  }
+}
+
+// Where an erase leaves the terminal's default background, the black of the screen is written.
+TEST_F(ScreenRendererTest, WithoutBackColourEraseTheBlanksAreWritten) {
+  for (const bool erase_paints : {true, false}) {
+    SCOPED_TRACE(erase_paints ? "bce" : "no bce");
+    TerminalCapabilities capabilities = ::murmlix::testing::xterm_capabilities();
+    capabilities.back_colour_erase = erase_paints;
+    Screen screen(output_, 25, 80, capabilities);
+    const std::string written = screen.flush();
+    const auto blanks = std::count(written.begin(), written.end(), ' ');
+    EXPECT_EQ(blanks, erase_paints ? 0 : Console::kRows * Console::kColumns);
+    EXPECT_EQ(screen.flush(), "") << "written once";
+  }
+}
+
 TEST_F(ScreenRendererTest, ShowsControlBytesAsGlyphsNeverAsEscapes) {
   const std::string_view drawn("\x1b[31mred?\x01\x7f\x00", 12);
   {
@@ -234,7 +349,7 @@ TEST_F(ScreenRendererTest, ShowsControlBytesAsGlyphsNeverAsEscapes) {
     Screen screen(output_, 25, 80, Charset::kRaw);
     screen.model.item(drawn);
     screen.flush();
-    EXPECT_EQ(differences(screen.terminal, screen.model, Charset::kRaw), "");
+    EXPECT_EQ(differences(screen.terminal, screen.model, Charset::kRaw, screen.capabilities), "");
     screen.model.item("\xdb");
     EXPECT_EQ(screen.flush(), "\xdb") << "other bytes go out as they are";
   }

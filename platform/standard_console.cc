@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "common/error.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_size.h"
@@ -15,6 +17,23 @@ bool window_has_room(int rows, int columns, bool unknown_has_room) {
   const std::optional<std::pair<int, int>> size = terminal_size(STDOUT_FILENO);
   if (!size) return unknown_has_room;
   return size->first >= rows && size->second >= columns;
+}
+
+Charset charset() { return locale_is_utf8() ? Charset::kUtf8 : Charset::kRaw; }
+
+// What the screens were drawn for so far, whatever the terminal: xterm with 24-bit colour.
+TerminalCapabilities xterm() {
+  TerminalCapabilities xterm;
+  xterm.colours = 256;
+  xterm.back_colour_erase = true;
+  xterm.true_colour = true;
+  xterm.hide_cursor = "\x1b[?25l";
+  xterm.show_cursor = "\x1b[?25h";
+  xterm.wrap_off = "\x1b[?7l";
+  xterm.wrap_on = "\x1b[?7h";
+  xterm.enter_alternate = "\x1b[?1049h";
+  xterm.leave_alternate = "\x1b[?1049l";
+  return xterm;
 }
 
 }  // namespace
@@ -33,40 +52,41 @@ StandardConsole::~StandardConsole() {
     if (graphics_) graphics_->end();
     if (renderer_) renderer_->end(console_);
   }
-  if (graphics_) set_graphics_taken(false);
+  if (graphics_) set_graphics_taken({});
   if (renderer_) {
-    set_full_screen_taken(false);
+    set_full_screen_taken({});
   } else {
     stream_.flush();
   }
   posix_keyboard_.reset();  // gives the terminal its modes back
 }
 
+// A terminal that cannot place the cursor cannot show a screen, any more than a small one can.
 void StandardConsole::begin_full_screen() {
   if (!terminal_ || renderer_) return;
-  if (!window_has_room(Console::kRows, Console::kColumns, true)) {
+  if (!capabilities().cursor_addressing ||
+      !window_has_room(Console::kRows, Console::kColumns, true)) {
     raise(ErrorCode::kIllegalFunctionCall);
   }
   stream_.flush();
   console_.set_listener(nullptr);
   hold_keyboard();  // keys typed while the screen is drawn are not echoed
-  renderer_.emplace(STDOUT_FILENO, locale_is_utf8() ? ScreenRenderer::Charset::kUtf8
-                                                    : ScreenRenderer::Charset::kRaw);
-  set_full_screen_taken(true);
+  renderer_.emplace(STDOUT_FILENO, capabilities(), charset());
+  set_full_screen_taken(renderer_->leave_sequence());
   renderer_->begin();
 }
 
 void StandardConsole::begin_graphics() {
   if (graphics_) return;
   // An unknown size cannot be taken for the 30 rows the picture needs.
-  if (!terminal_ || !window_has_room(GraphicsScreen::kRows, GraphicsScreen::kColumns, false)) {
+  if (!terminal_ || !GraphicsRenderer::can_show(capabilities()) ||
+      !window_has_room(GraphicsScreen::kRows, GraphicsScreen::kColumns, false)) {
     raise(ErrorCode::kIllegalFunctionCall);
   }
   stream_.flush();
   hold_keyboard();  // keys typed while the picture is drawn are not echoed
-  graphics_.emplace(STDOUT_FILENO, locale_is_utf8() ? GraphicsRenderer::Charset::kUtf8
-                                                    : GraphicsRenderer::Charset::kRaw);
-  set_graphics_taken(true);
+  graphics_.emplace(STDOUT_FILENO, capabilities(), charset());
+  set_graphics_taken(graphics_->leave_sequence());
   graphics_->begin();
 }
 
@@ -109,6 +129,13 @@ bool StandardConsole::catch_up() {
 bool StandardConsole::window_fits() const {
   if (graphics_) return window_has_room(GraphicsScreen::kRows, GraphicsScreen::kColumns, false);
   return window_has_room(Console::kRows, Console::kColumns, true);
+}
+
+const TerminalCapabilities& StandardConsole::capabilities() {
+  if (!capabilities_) {
+    capabilities_ = xterm();
+  }
+  return *capabilities_;
 }
 
 PosixKeyboard& StandardConsole::posix_keyboard() {

@@ -20,6 +20,7 @@
 #include "platform/posix_keyboard.h"
 #include "platform/screen_renderer.h"
 #include "platform/stream_output.h"
+#include "terminal/capabilities.h"
 
 namespace murmlix {
 
@@ -53,6 +54,8 @@ class StandardConsole : public Display {
     StandardConsole& owner_;
   };
   PosixKeyboard& posix_keyboard();
+  // What the terminal named by TERM can do, read on the first full screen.
+  const TerminalCapabilities& capabilities();
   // Serves a terminal request: raw keys again and, for a full screen, whether it can be shown.
   // True when the full screen is to be drawn whole now.
   bool catch_up();
@@ -63,6 +66,7 @@ class StandardConsole : public Display {
   bool held_ = false;
   StreamOutput stream_;
   Console console_;
+  std::optional<TerminalCapabilities> capabilities_;
   std::optional<ScreenRenderer> renderer_;
   std::optional<GraphicsRenderer> graphics_;
   // The picture as last shown, for a repaint while a key is awaited.

@@ -1,4 +1,4 @@
-#include "platform/escape_sequences.h"
+#include "terminal/escape_sequences.h"
 
 #include <charconv>
 
