@@ -42,7 +42,9 @@ std::string EmulatedScreen::text(int row, int first, int last) const {
 
 ShownColour EmulatedScreen::colour(int row, int column) const {
   const VTermScreenCell cell = terminal_.cell(row, column);
-  const int foreground = console_colour(cell.fg);
+  int foreground = console_colour(cell.fg);
+  // Bold with a base colour is how terminals of 8 colours show the bright ones.
+  if (cell.attrs.bold && foreground >= 0 && foreground < 8) foreground += 8;
   return {foreground >= 0 && cell.attrs.blink ? foreground + 16 : foreground,
           console_colour(cell.bg)};
 }

@@ -47,7 +47,17 @@ TerminalSession::TerminalSession(const std::vector<std::string>& argv,
   if (pid_ == 0) {
     close(master_);
     if (login_tty(slave) != 0) _exit(126);
-    for (const std::string& change : environment_changes) putenv(const_cast<char*>(change.c_str()));
+    // An xterm with 24-bit colour unless the test names another terminal: not whatever
+    // terminal the tests run from, or none.
+    setenv("TERM", "xterm-256color", 1);
+    setenv("COLORTERM", "truecolor", 1);
+    for (const std::string& change : environment_changes) {
+      if (change.find('=') == std::string::npos) {
+        unsetenv(change.c_str());
+      } else {
+        putenv(const_cast<char*>(change.c_str()));
+      }
+    }
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);

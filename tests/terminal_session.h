@@ -11,8 +11,9 @@ namespace murmlix::testing {
 
 class TerminalSession {
  public:
-  // Starts argv in the current directory with the environment changes ("NAME=value"), in a
-  // window of rows x columns.
+  // Starts argv in the current directory with the environment changes ("NAME=value", or "NAME"
+  // to unset it), in a window of rows x columns. TERM is xterm-256color and COLORTERM truecolor
+  // unless changed.
   TerminalSession(const std::vector<std::string>& argv,
                   const std::vector<std::string>& environment_changes, int rows = 25,
                   int columns = 80);
