@@ -2,11 +2,12 @@
 #include "platform/failure_report.h"
 #include "platform/posix_env.h"
 #include "platform/standard_descriptors.h"
+#include "platform/terminfo_capabilities.h"
 
 int main(int argc, char** argv) {
   murmlix::make_standard_descriptors_safe();
   murmlix::install_signal_handlers();
-  murmlix::StandardConsole console;
+  murmlix::StandardConsole console(murmlix::capabilities_from_environment);
   murmlix::Context run{murmlix::posix_env(), console.console(), console, console.keyboard()};
   try {
     murmlix::dispatch(run, murmlix::option_word(argc, argv));

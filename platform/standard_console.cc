@@ -1,9 +1,6 @@
 #include "platform/standard_console.h"
 
 #include <unistd.h>
-
-#include <cstdlib>
-
 #include "common/error.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_size.h"
@@ -21,25 +18,11 @@ bool window_has_room(int rows, int columns, bool unknown_has_room) {
 
 Charset charset() { return locale_is_utf8() ? Charset::kUtf8 : Charset::kRaw; }
 
-// What the screens were drawn for so far, whatever the terminal: xterm with 24-bit colour.
-TerminalCapabilities xterm() {
-  TerminalCapabilities xterm;
-  xterm.colours = 256;
-  xterm.back_colour_erase = true;
-  xterm.true_colour = true;
-  xterm.hide_cursor = "\x1b[?25l";
-  xterm.show_cursor = "\x1b[?25h";
-  xterm.wrap_off = "\x1b[?7l";
-  xterm.wrap_on = "\x1b[?7h";
-  xterm.enter_alternate = "\x1b[?1049h";
-  xterm.leave_alternate = "\x1b[?1049l";
-  return xterm;
-}
-
 }  // namespace
 
-StandardConsole::StandardConsole()
-    : terminal_(isatty(STDOUT_FILENO) == 1),
+StandardConsole::StandardConsole(CapabilityReader read_capabilities)
+    : read_capabilities_(read_capabilities),
+      terminal_(isatty(STDOUT_FILENO) == 1),
       stream_(STDOUT_FILENO, StreamOutput::Charset::kFromLocale, terminal_) {
   console_.set_listener(&stream_);
 }
@@ -133,7 +116,7 @@ bool StandardConsole::window_fits() const {
 
 const TerminalCapabilities& StandardConsole::capabilities() {
   if (!capabilities_) {
-    capabilities_ = xterm();
+    capabilities_ = read_capabilities_ != nullptr ? read_capabilities_() : ansi_bbs_capabilities();
   }
   return *capabilities_;
 }

@@ -26,7 +26,11 @@ namespace murmlix {
 
 class StandardConsole : public Display {
  public:
-  StandardConsole();
+  // Reads what the terminal can do; the full screen alone asks, the first time it begins.
+  using CapabilityReader = TerminalCapabilities (*)();
+
+  // Without a reader a full screen is drawn in the ANSI-BBS subset.
+  explicit StandardConsole(CapabilityReader read_capabilities = nullptr);
   // The end of the program: what was drawn is shown, the terminal given back as it was found.
   ~StandardConsole() override;
 
@@ -54,13 +58,14 @@ class StandardConsole : public Display {
     StandardConsole& owner_;
   };
   PosixKeyboard& posix_keyboard();
-  // What the terminal named by TERM can do, read on the first full screen.
+  // What the terminal can do, read on the first full screen.
   const TerminalCapabilities& capabilities();
   // Serves a terminal request: raw keys again and, for a full screen, whether it can be shown.
   // True when the full screen is to be drawn whole now.
   bool catch_up();
   bool window_fits() const;
 
+  CapabilityReader read_capabilities_;
   bool terminal_;
   // The full screen is not written to: the window is too small, or not ours.
   bool held_ = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -128,6 +129,10 @@ TerminalCapabilities read_terminal_capabilities(const char* term, const char* co
     capabilities.set_palette = palette_setter(initc);
   }
   return capabilities;
+}
+
+TerminalCapabilities capabilities_from_environment() {
+  return read_terminal_capabilities(std::getenv("TERM"), std::getenv("COLORTERM"));
 }
 
 }  // namespace murmlix

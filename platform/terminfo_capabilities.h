@@ -12,4 +12,7 @@ namespace murmlix {
 // Nothing is written to or asked of the terminal, and nothing is printed.
 TerminalCapabilities read_terminal_capabilities(const char* term, const char* colorterm);
 
+// The capabilities of the terminal the environment names (TERM, COLORTERM).
+TerminalCapabilities capabilities_from_environment();
+
 }  // namespace murmlix

@@ -86,7 +86,8 @@ class JobControlE2eTest : public ScratchDirectory {
 
   // Runs the program with the option as a job of the shell; program_ is its pid once it runs.
   void run(const std::string& program, const std::string& option) {
-    shell_->type(program + " " + option + "\r");
+    // The shell's own terminal is dumb, so that it writes no sequences; the program's is not.
+    shell_->type("TERM=xterm-256color COLORTERM=truecolor " + program + " " + option + "\r");
     const std::string children = "/proc/" + std::to_string(shell_->pid()) + "/task/" +
                                  std::to_string(shell_->pid()) + "/children";
     const auto deadline = Clock::now() + std::chrono::seconds(5);

@@ -1,0 +1,196 @@
+// The full-screen options on the terminals boards and sysops name in TERM (or do not name):
+// each gets the screen drawn with what its terminfo entry says it has, and nothing else.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "murmlix/texts.h"
+#include "testing/data_file_bytes.h"
+#include "testing/scratch_directory.h"
+#include "testing/vterm_terminal.h"
+#include "tests/emulated_screen.h"
+#include "tests/terminal_session.h"
+
+namespace murmlix::testing {
+namespace {
+
+const std::string kHandler = std::string(kMainHandlerLine) + "\r\n";
+const std::string kCursorBlock = "\u2588";
+const std::string kNeverWritten = "\x01\x02";
+
+// Every parameter of every SGR sequence (ESC [ ... m).
+std::vector<int> sgr_parameters(std::string_view bytes) {
+  std::vector<int> parameters;
+  for (std::size_t start = bytes.find("\x1b["); start != std::string_view::npos;
+       start = bytes.find("\x1b[", start + 1)) {
+    const std::size_t end = bytes.find_first_not_of("0123456789;", start + 2);
+    if (end == std::string_view::npos || bytes[end] != 'm') continue;
+    std::string_view list = bytes.substr(start + 2, end - start - 2);
+    while (!list.empty()) {
+      const std::size_t semicolon = std::min(list.find(';'), list.size());
+      parameters.push_back(std::stoi(std::string(list.substr(0, semicolon))));
+      list.remove_prefix(std::min(semicolon + 1, list.size()));
+    }
+  }
+  return parameters;
+}
+
+bool sends(const std::string& output, std::string_view bytes) {
+  return output.find(bytes) != std::string::npos;
+}
+
+// The environment of a terminal: TERM (unset when empty) and COLORTERM.
+std::vector<std::string> terminal_named(const std::string& term, bool true_colour = false) {
+  std::vector<std::string> environment = {"LC_ALL=C.UTF-8", "TZ=UTC"};
+  environment.push_back(term.empty() ? "TERM" : "TERM=" + term);
+  environment.push_back(true_colour ? "COLORTERM=truecolor" : "COLORTERM");
+  return environment;
+}
+
+struct Entry {
+  std::string term;  // empty: TERM unset
+  bool true_colour;
+  // What the entry has, as the checks of the bytes need it.
+  bool bright_colours;  // 16 colours or more: SGR 90-97
+  bool colours;
+  bool civis;
+  bool alternate_screen;
+};
+
+const Entry kEntries[] = {
+    {"xterm-256color", true, true, true, true, true},
+    {"xterm-256color", false, true, true, true, true},
+    {"linux", false, false, true, true, false},
+    {"screen", false, false, true, true, true},
+    {"ansi", false, false, true, false, false},
+    {"pcansi", false, false, true, false, false},
+    {"vt100", false, false, false, false, false},
+    {"ansi-bbs", false, false, true, false, false},  // no entry of that name
+    {"", false, false, true, false, false},          // TERM unset
+};
+
+std::string name_of(const Entry& entry) {
+  return (entry.term.empty() ? std::string("TERM unset") : entry.term) +
+         (entry.true_colour ? " with COLORTERM" : "");
+}
+
+// Follows the credits' output until the picture shows its prompt.
+bool shows_prompt(TerminalSession& credits) {
+  VtermTerminal terminal(30, 80);
+  std::size_t seen = 0;
+  for (int tries = 0; tries < 500; ++tries) {
+    terminal.feed(std::string_view(credits.output()).substr(seen));
+    seen = credits.output().size();
+    std::string prompt;
+    for (int column = 33; column <= 45; ++column) {
+      const char32_t shown = terminal.character(24, column);
+      prompt += shown == 0 ? ' ' : static_cast<char>(shown);
+    }
+    if (prompt == "Press any Key") return true;
+    credits.wait_for(kNeverWritten, 20);
+  }
+  return false;
+}
+
+class TerminalEntriesE2eTest : public ScratchDirectory {};
+
+TEST_F(TerminalEntriesE2eTest, TheEditorIsDrawnWithWhatEachTerminalHas) {
+  for (const Entry& entry : kEntries) {
+    SCOPED_TRACE(name_of(entry));
+    write_file("MURMLIX.DAT", data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+    TerminalSession editor({MURMLIX_PATH, "A"}, terminal_named(entry.term, entry.true_colour));
+    EmulatedScreen screen;
+    editor.type(
+        "ab\x0b"
+        "2ync");
+    const auto typed = [&] {
+      screen.catch_up(editor.output());
+      return screen.text(4, 3, 7) == "[abc" + kCursorBlock;
+    };
+    for (int tries = 0; tries < 250 && !typed(); ++tries) editor.wait_for(kNeverWritten, 20);
+    ASSERT_TRUE(typed()) << screen.text(4);
+
+    EXPECT_EQ(screen.text(1, 1, 17), "Total Rumors:  6 ");
+    EXPECT_EQ(screen.text(11, 1, 33), "press CTRL-N to add a new line. [");
+    if (entry.colours) {
+      EXPECT_EQ(screen.colour(4, 3), (ShownColour{15, 0})) << "the field's [";
+      EXPECT_EQ(screen.colour(4, 6), (ShownColour{14, 0})) << "after bright yellow";
+      EXPECT_EQ(screen.colour(14, 1), (ShownColour{8, 0})) << "1 - WHITE";
+      EXPECT_EQ(screen.colour(3, 1), (ShownColour{1, 0}));
+    }
+    const std::string& output = editor.output();
+    for (const int parameter : sgr_parameters(output)) {
+      const bool colour = parameter >= 30 && parameter <= 49;
+      const bool bright = parameter >= 90 && parameter <= 107;
+      EXPECT_TRUE(parameter == 0 || parameter == 1 || parameter == 5 || colour || bright)
+          << "SGR " << parameter;
+      EXPECT_FALSE(bright && !entry.bright_colours) << "SGR " << parameter;
+      EXPECT_FALSE(colour && !entry.colours) << "SGR " << parameter;
+    }
+    EXPECT_EQ(sends(output, "\x1b[?25l"), entry.civis);
+    EXPECT_FALSE(sends(output, "\x1b[?1049h"));
+
+    editor.type("\ra");
+    EXPECT_EQ(editor.wait_exit(), 0);
+    EXPECT_EQ(editor.modes(), editor.modes_at_start());
+  }
+}
+
+TEST_F(TerminalEntriesE2eTest, ATerminalThatCannotPlaceTheCursorGetsTheHandlersLine) {
+  for (const char* option : {"A", "K"}) {
+    SCOPED_TRACE(option);
+    TerminalSession run({MURMLIX_PATH, option}, terminal_named("dumb"), 30, 80);
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(run.output(), kHandler);
+  }
+}
+
+TEST_F(TerminalEntriesE2eTest, TheCreditsUseTheColoursAndScreensEachTerminalHas) {
+  for (const Entry& entry : kEntries) {
+    SCOPED_TRACE(name_of(entry));
+    TerminalSession credits({MURMLIX_PATH, "K"}, terminal_named(entry.term, entry.true_colour), 30,
+                            80);
+    if (!entry.colours) {
+      EXPECT_EQ(credits.wait_exit(), 0);
+      EXPECT_EQ(credits.output(), kHandler) << "fewer than 8 colours";
+      continue;
+    }
+    ASSERT_TRUE(shows_prompt(credits)) << credits.output().substr(0, 200);
+    credits.type("x");
+    EXPECT_EQ(credits.wait_exit(10000), 0);
+    const std::string& output = credits.output();
+    EXPECT_EQ(sends(output, "38;2;"), entry.true_colour);
+    EXPECT_EQ(sends(output, "\x1b[?1049h"), entry.alternate_screen);
+    const bool own_palette =
+        !entry.true_colour && (entry.term == "linux" || entry.term == "xterm-256color");
+    const std::string palette_set = entry.term == "linux" ? "\x1b]P" : "\x1b]4;";
+    const std::string palette_back = entry.term == "linux" ? "\x1b]R" : "\x1b]104\x07";
+    EXPECT_EQ(sends(output, palette_set), own_palette);
+    if (own_palette) {
+      EXPECT_GT(output.rfind(palette_back), output.rfind(palette_set)) << "put back at the end";
+    }
+    for (const int parameter : sgr_parameters(output)) {
+      EXPECT_FALSE(parameter >= 90 && parameter <= 107 && !entry.bright_colours)
+          << "SGR " << parameter;
+    }
+  }
+}
+
+TEST_F(TerminalEntriesE2eTest, TheTerminalsPaletteIsPutBackBySigtermToo) {
+  for (const char* term : {"linux", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    TerminalSession credits({MURMLIX_PATH, "K"}, terminal_named(term), 30, 80);
+    ASSERT_TRUE(credits.wait_for("\x1b]", 10000));
+    kill(credits.pid(), SIGTERM);
+    EXPECT_EQ(credits.wait_exit(), 0);
+    const std::string back = std::string(term) == "linux" ? "\x1b]R" : "\x1b]104\x07";
+    EXPECT_TRUE(sends(credits.output(), back));
+    EXPECT_EQ(credits.modes(), credits.modes_at_start());
+  }
+}
+
+}  // namespace
+}  // namespace murmlix::testing
