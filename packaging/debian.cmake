@@ -1,5 +1,6 @@
 # `cpack -G DEB` in the build directory makes the Debian package: the two programs and their
-# manual pages under /usr, depending on what dpkg-shlibdeps finds they link (only the C library).
+# manual pages under /usr, depending on what dpkg-shlibdeps finds they link (only the C library)
+# and on libtinfo6, which murmlix loads for its full screens.
 set(MURMLIX_MAINTAINER "Murmlix maintainers <murmlix@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 
@@ -24,6 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libtinfo6)
 
 include(CPack)
 

@@ -16,7 +16,9 @@ deb="${debs[0]}"
 
 [ "$(dpkg-deb -f "$deb" Package)" = murmlix ] || fail "package name"
 depends="$(dpkg-deb -f "$deb" Depends)"
-[[ "$depends" =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] || fail "Depends should be libc6 only: '$depends'"
+# libtinfo6 is loaded, not linked: dpkg-shlibdeps cannot see it.
+[[ "$depends" =~ ^libtinfo6,\ libc6\ \(\>=\ [0-9.]+\)$ ]] ||
+  fail "Depends should be libc6 and libtinfo6: '$depends'"
 # Files belong to root whoever builds the package.
 if dpkg-deb -c "$deb" | awk '$2 != "root/root"' | grep .; then fail "files not owned by root"; fi
 

@@ -20,7 +20,7 @@ constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // The bytes a handler writes to give a screen back, kept where it can read them: filled before
 // the flag that says the screen is taken is set.
 struct LeaveSequence {
-  char bytes[512];
+  char bytes[512] = {};
   std::size_t size = 0;
   std::atomic<bool> taken = false;
 

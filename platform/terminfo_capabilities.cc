@@ -1,5 +1,6 @@
 #include "platform/terminfo_capabilities.h"
 
+#include <dlfcn.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -10,24 +11,61 @@
 #include <string_view>
 #include <utility>
 
-// Last: term.h defines a macro for every capability's long name (lines, columns, bell...).
-#include <term.h>
-
 namespace murmlix {
 namespace {
+
+// libtinfo, loaded when a full screen first asks: linked in, its start-up (relocations, pages)
+// would be paid at every logon by runs that never draw one.
+struct Tinfo {
+  using Terminal = void*;  // TERMINAL*, opaque here
+  int (*setupterm)(const char*, int, int*);
+  Terminal (*set_curterm)(Terminal);
+  int (*del_curterm)(Terminal);
+  int (*tigetflag)(const char*);
+  int (*tigetnum)(const char*);
+  char* (*tigetstr)(const char*);
+  char* (*tiparm)(const char*, ...);
+};
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+// Null when the library or one of its functions is missing: then no entry can be read.
+const Tinfo* tinfo() {
+  static const Tinfo* const loaded = []() -> const Tinfo* {
+    void* library = ::dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Tinfo functions;
+    const bool all = resolve(library, "setupterm", functions.setupterm) &&
+                     resolve(library, "set_curterm", functions.set_curterm) &&
+                     resolve(library, "del_curterm", functions.del_curterm) &&
+                     resolve(library, "tigetflag", functions.tigetflag) &&
+                     resolve(library, "tigetnum", functions.tigetnum) &&
+                     resolve(library, "tigetstr", functions.tigetstr) &&
+                     resolve(library, "tiparm", functions.tiparm);
+    return all ? &functions : nullptr;
+  }();
+  return loaded;
+}
 
 // The entry setupterm loads for a name, current only while this lives: the terminal that was
 // current before is current again afterwards, and the loaded one is freed.
 class LoadedEntry {
  public:
-  explicit LoadedEntry(const char* name) : previous_(cur_term) {
+  // The current terminal is asked of set_curterm, not read from the library's variable: a
+  // program that links libtinfo has that variable copied into itself.
+  LoadedEntry(const Tinfo& tinfo, const char* name)
+      : tinfo_(tinfo), previous_(tinfo.set_curterm(nullptr)) {
     // With an error pointer setupterm neither prints nor exits; descriptor -1 keeps it from
     // asking any terminal for its modes or size.
-    ::setupterm(name, -1, &status_);
+    tinfo_.setupterm(name, -1, &status_);
   }
   ~LoadedEntry() {
-    TERMINAL* loaded = ::set_curterm(previous_);
-    if (loaded != nullptr && loaded != previous_) ::del_curterm(loaded);
+    Tinfo::Terminal loaded = tinfo_.set_curterm(previous_);
+    if (loaded != nullptr && loaded != previous_) tinfo_.del_curterm(loaded);
   }
   LoadedEntry(const LoadedEntry&) = delete;
   LoadedEntry& operator=(const LoadedEntry&) = delete;
@@ -37,7 +75,8 @@ class LoadedEntry {
   bool found() const { return status_ == 1; }
 
  private:
-  TERMINAL* previous_;
+  const Tinfo& tinfo_;
+  Tinfo::Terminal previous_;
   int status_ = 0;
 };
 
@@ -77,8 +116,8 @@ std::string without_padding(std::string_view text) {
   return kept;
 }
 
-std::string string_capability(const char* name) {
-  const char* value = ::tigetstr(name);
+std::string string_capability(const Tinfo& tinfo, const char* name) {
+  const char* value = tinfo.tigetstr(name);
   return present(value) ? without_padding(value) : std::string();
 }
 
@@ -89,15 +128,15 @@ bool names_true_colour(const char* colorterm) {
 
 // RGB is an extended capability, a flag in some entries, bits per colour or their layout
 // ("8/8/8") in others.
-bool entry_has_rgb() {
-  return ::tigetflag("RGB") > 0 || ::tigetnum("RGB") > 0 || present(::tigetstr("RGB"));
+bool entry_has_rgb(const Tinfo& tinfo) {
+  return tinfo.tigetflag("RGB") > 0 || tinfo.tigetnum("RGB") > 0 || present(tinfo.tigetstr("RGB"));
 }
 
 // tiparm evaluates a template on its own, without the entry it came from, so the copy kept here
 // serves after the entry is freed.
-auto palette_setter(std::string initc) {
-  return [initc = std::move(initc)](int index, int red, int green, int blue) {
-    const char* sequence = ::tiparm(initc.c_str(), index, red, green, blue);
+auto palette_setter(const Tinfo& tinfo, std::string initc) {
+  return [&tinfo, initc = std::move(initc)](int index, int red, int green, int blue) {
+    const char* sequence = tinfo.tiparm(initc.c_str(), index, red, green, blue);
     return sequence != nullptr ? without_padding(sequence) : std::string();
   };
 }
@@ -107,26 +146,29 @@ auto palette_setter(std::string initc) {
 TerminalCapabilities read_terminal_capabilities(const char* term, const char* colorterm) {
   // setupterm would take a null name for "read TERM yourself".
   if (term == nullptr || *term == '\0') return ansi_bbs_capabilities();
-  LoadedEntry entry(term);
+  const Tinfo* library = tinfo();
+  if (library == nullptr) return ansi_bbs_capabilities();
+  const Tinfo& tinfo = *library;
+  LoadedEntry entry(tinfo, term);
   if (!entry.found()) return ansi_bbs_capabilities();
 
   TerminalCapabilities capabilities;
-  capabilities.cursor_addressing = present(::tigetstr("cup"));
-  capabilities.colours = std::max(::tigetnum("colors"), 0);
-  capabilities.bold = present(::tigetstr("bold"));
-  capabilities.blink = present(::tigetstr("blink"));
-  capabilities.back_colour_erase = ::tigetflag("bce") > 0;
-  capabilities.true_colour = names_true_colour(colorterm) || entry_has_rgb();
-  capabilities.hide_cursor = string_capability("civis");
-  capabilities.show_cursor = string_capability("cnorm");
-  capabilities.wrap_off = string_capability("rmam");
-  capabilities.wrap_on = string_capability("smam");
-  capabilities.enter_alternate = string_capability("smcup");
-  capabilities.leave_alternate = string_capability("rmcup");
-  capabilities.reset_palette = string_capability("oc");
-  const char* initc = ::tigetstr("initc");
-  if (::tigetflag("ccc") > 0 && present(initc)) {
-    capabilities.set_palette = palette_setter(initc);
+  capabilities.cursor_addressing = present(tinfo.tigetstr("cup"));
+  capabilities.colours = std::max(tinfo.tigetnum("colors"), 0);
+  capabilities.bold = present(tinfo.tigetstr("bold"));
+  capabilities.blink = present(tinfo.tigetstr("blink"));
+  capabilities.back_colour_erase = tinfo.tigetflag("bce") > 0;
+  capabilities.true_colour = names_true_colour(colorterm) || entry_has_rgb(tinfo);
+  capabilities.hide_cursor = string_capability(tinfo, "civis");
+  capabilities.show_cursor = string_capability(tinfo, "cnorm");
+  capabilities.wrap_off = string_capability(tinfo, "rmam");
+  capabilities.wrap_on = string_capability(tinfo, "smam");
+  capabilities.enter_alternate = string_capability(tinfo, "smcup");
+  capabilities.leave_alternate = string_capability(tinfo, "rmcup");
+  capabilities.reset_palette = string_capability(tinfo, "oc");
+  const char* initc = tinfo.tigetstr("initc");
+  if (tinfo.tigetflag("ccc") > 0 && present(initc)) {
+    capabilities.set_palette = palette_setter(tinfo, initc);
   }
   return capabilities;
 }
