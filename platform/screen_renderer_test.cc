@@ -21,6 +21,7 @@
 #include "platform/terminal_size.h"
 #include "terminal/capabilities.h"
 #include "testing/pipe_output.h"
+#include "testing/sgr_parameters.h"
 #include "testing/vterm_terminal.h"
 #include "testing/xterm_capabilities.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 using testing::decode_utf8;
 using testing::PipeOutput;
+using testing::sgr_parameters;
 
 // The emulator in the charset the renderer writes; an erased cell shows as a blank.
 class Emulator : public testing::VtermTerminal {
@@ -109,23 +111,6 @@ std::string differences(const Emulator& terminal, const Console& model, Charset 
     }
   }
   return found;
-}
-
-// Every parameter of every SGR sequence (ESC [ ... m) in bytes.
-std::vector<int> sgr_parameters(std::string_view bytes) {
-  std::vector<int> parameters;
-  for (std::size_t start = bytes.find("\x1b["); start != std::string_view::npos;
-       start = bytes.find("\x1b[", start + 1)) {
-    const std::size_t end = bytes.find_first_not_of("0123456789;", start + 2);
-    if (end == std::string_view::npos || bytes[end] != 'm') continue;
-    std::string_view list = bytes.substr(start + 2, end - start - 2);
-    while (!list.empty()) {
-      const std::size_t semicolon = std::min(list.find(';'), list.size());
-      parameters.push_back(std::atoi(std::string(list.substr(0, semicolon)).c_str()));
-      list.remove_prefix(std::min(semicolon + 1, list.size()));
-    }
-  }
-  return parameters;
 }
 
 std::string repeated(std::string_view pattern, int length) {

@@ -144,41 +144,32 @@ void Painter::append_pen(const Pen& pen, std::string& out) {
   if (pen.bold && (reset || !pen_->bold)) out += "1;";
   if (pen.blink && (reset || !pen_->blink)) out += "5;";
   if (pen.foreground.kind != Kind::kDefault && (reset || pen_->foreground != pen.foreground)) {
-    append_foreground(pen.foreground, out);
+    append_colour(pen.foreground, 30, 90, 38, out);
     out += ';';
   }
   if (pen.background.kind != Kind::kDefault && (reset || pen_->background != pen.background)) {
-    append_background(pen.background, out);
+    append_colour(pen.background, 40, 100, 48, out);
     out += ';';
   }
   out.back() = 'm';
   pen_ = pen;
 }
 
-void Painter::append_foreground(const TerminalColour& colour, std::string& out) const {
+// The SGR parameters of a colour: base + number for the first 8, bright_base + number for the
+// bright ones, extended;5;number beyond, extended;2;r;g;b for 24-bit colour.
+void Painter::append_colour(const TerminalColour& colour, int base, int bright_base, int extended,
+                            std::string& out) const {
   if (colour.kind == TerminalColour::Kind::kRgb) {
-    out += "38;2;";
+    append_number(extended, out);
+    out += ";2;";
     append_rgb(colour, out);
   } else if (colour.number < kFirstBright) {
-    append_number(30 + colour.number, out);
+    append_number(base + colour.number, out);
   } else if (colour.number < kBaseColours) {
-    append_number(90 + colour.number - kFirstBright, out);
+    append_number(bright_base + colour.number - kFirstBright, out);
   } else {
-    out += "38;5;";
-    append_number(colour.number, out);
-  }
-}
-
-void Painter::append_background(const TerminalColour& colour, std::string& out) const {
-  if (colour.kind == TerminalColour::Kind::kRgb) {
-    out += "48;2;";
-    append_rgb(colour, out);
-  } else if (colour.number < kFirstBright) {
-    append_number(40 + colour.number, out);
-  } else if (colour.number < kBaseColours) {
-    append_number(100 + colour.number - kFirstBright, out);
-  } else {
-    out += "48;5;";
+    append_number(extended, out);
+    out += ";5;";
     append_number(colour.number, out);
   }
 }

@@ -80,8 +80,8 @@ class Painter {
 
   Pen pen_for(const PaintedCell& cell) const;
   void append_pen(const Pen& pen, std::string& out);
-  void append_foreground(const TerminalColour& colour, std::string& out) const;
-  void append_background(const TerminalColour& colour, std::string& out) const;
+  void append_colour(const TerminalColour& colour, int base, int bright_base, int extended,
+                     std::string& out) const;
   std::string_view glyph_text(unsigned char glyph) const;
   bool looks_same(const std::optional<PaintedCell>& shown, const PaintedCell& wanted) const;
   std::optional<PaintedCell>& shown(int row, int column);

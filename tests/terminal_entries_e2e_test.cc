@@ -10,6 +10,7 @@
 #include "murmlix/texts.h"
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
+#include "testing/sgr_parameters.h"
 #include "testing/vterm_terminal.h"
 #include "tests/emulated_screen.h"
 #include "tests/terminal_session.h"
@@ -20,23 +21,6 @@ namespace {
 const std::string kHandler = std::string(kMainHandlerLine) + "\r\n";
 const std::string kCursorBlock = "\u2588";
 const std::string kNeverWritten = "\x01\x02";
-
-// Every parameter of every SGR sequence (ESC [ ... m).
-std::vector<int> sgr_parameters(std::string_view bytes) {
-  std::vector<int> parameters;
-  for (std::size_t start = bytes.find("\x1b["); start != std::string_view::npos;
-       start = bytes.find("\x1b[", start + 1)) {
-    const std::size_t end = bytes.find_first_not_of("0123456789;", start + 2);
-    if (end == std::string_view::npos || bytes[end] != 'm') continue;
-    std::string_view list = bytes.substr(start + 2, end - start - 2);
-    while (!list.empty()) {
-      const std::size_t semicolon = std::min(list.find(';'), list.size());
-      parameters.push_back(std::stoi(std::string(list.substr(0, semicolon))));
-      list.remove_prefix(std::min(semicolon + 1, list.size()));
-    }
-  }
-  return parameters;
-}
 
 bool sends(const std::string& output, std::string_view bytes) {
   return output.find(bytes) != std::string::npos;
