@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/keyboard.h"
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "platform/terminal_mode.h"
 
 namespace murmlix {
