@@ -1,6 +1,7 @@
 #include "platform/standard_console.h"
 
 #include <unistd.h>
+
 #include "common/error.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_size.h"
@@ -54,7 +55,7 @@ void StandardConsole::begin_full_screen() {
   stream_.flush();
   console_.set_listener(nullptr);
   hold_keyboard();  // keys typed while the screen is drawn are not echoed
-  renderer_.emplace(STDOUT_FILENO, capabilities(), charset());
+  renderer_.emplace(screen_, capabilities(), charset());
   set_full_screen_taken(renderer_->leave_sequence());
   renderer_->begin();
 }
@@ -68,7 +69,7 @@ void StandardConsole::begin_graphics() {
   }
   stream_.flush();
   hold_keyboard();  // keys typed while the picture is drawn are not echoed
-  graphics_.emplace(STDOUT_FILENO, capabilities(), charset());
+  graphics_.emplace(screen_, capabilities(), charset());
   set_graphics_taken(graphics_->leave_sequence());
   graphics_->begin();
 }

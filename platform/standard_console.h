@@ -9,6 +9,8 @@
 // group holds, gets nothing written until a resume or a window change makes it fit and ours.
 #pragma once
 
+#include <unistd.h>
+
 #include <optional>
 
 #include "common/console.h"
@@ -16,11 +18,12 @@
 #include "common/graphics_screen.h"
 #include "common/keyboard.h"
 #include "platform/console_signals.h"
-#include "platform/graphics_renderer.h"
 #include "platform/posix_keyboard.h"
-#include "platform/screen_renderer.h"
 #include "platform/stream_output.h"
+#include "platform/write_all.h"
 #include "terminal/capabilities.h"
+#include "terminal/graphics_renderer.h"
+#include "terminal/screen_renderer.h"
 
 namespace murmlix {
 
@@ -71,6 +74,7 @@ class StandardConsole : public Display {
   bool held_ = false;
   StreamOutput stream_;
   Console console_;
+  DescriptorSink screen_{STDOUT_FILENO};
   std::optional<TerminalCapabilities> capabilities_;
   std::optional<ScreenRenderer> renderer_;
   std::optional<GraphicsRenderer> graphics_;

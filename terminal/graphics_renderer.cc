@@ -1,8 +1,6 @@
-#include "platform/graphics_renderer.h"
+#include "terminal/graphics_renderer.h"
 
 #include <utility>
-
-#include "platform/write_all.h"
 
 namespace murmlix {
 
@@ -18,9 +16,9 @@ bool GraphicsRenderer::can_show(const TerminalCapabilities& capabilities) {
          (capabilities.true_colour || capabilities.colours >= kFewestColours);
 }
 
-GraphicsRenderer::GraphicsRenderer(int fd, const TerminalCapabilities& capabilities,
+GraphicsRenderer::GraphicsRenderer(ByteSink& sink, const TerminalCapabilities& capabilities,
                                    Charset charset)
-    : fd_(fd),
+    : sink_(sink),
       painter_(capabilities, charset, GraphicsScreen::kRows, GraphicsScreen::kColumns),
       colours_(picture_colours_for(capabilities)) {
   leave_ = "\x1b[0m";
@@ -104,7 +102,7 @@ TerminalColour GraphicsRenderer::colour_of(const GraphicsScreen& screen, int att
 
 // A failed write leaves the terminal unknown, so the next show repaints.
 void GraphicsRenderer::send(std::string_view bytes) {
-  if (!write_all(fd_, bytes)) forget_terminal_state();
+  if (!sink_.write(bytes)) forget_terminal_state();
 }
 
 void GraphicsRenderer::forget_terminal_state() {

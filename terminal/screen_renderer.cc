@@ -1,10 +1,8 @@
-#include "platform/screen_renderer.h"
+#include "terminal/screen_renderer.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
-
-#include "platform/write_all.h"
 
 namespace murmlix {
 
@@ -27,8 +25,9 @@ PaintedCell painted(const Cell& cell) {
 
 }  // namespace
 
-ScreenRenderer::ScreenRenderer(int fd, const TerminalCapabilities& capabilities, Charset charset)
-    : fd_(fd),
+ScreenRenderer::ScreenRenderer(ByteSink& sink, const TerminalCapabilities& capabilities,
+                               Charset charset)
+    : sink_(sink),
       painter_(capabilities, charset, Console::kRows, Console::kColumns),
       leave_("\x1b[0m" + capabilities.wrap_on + "\x1b[25;1H\r\n" + capabilities.show_cursor) {}
 
@@ -87,7 +86,7 @@ void ScreenRenderer::append_changes(const Console& model, std::string& out) {
 
 // A failed write leaves the terminal unknown, so the next flush repaints.
 void ScreenRenderer::send(std::string_view bytes) {
-  if (!write_all(fd_, bytes)) forget_terminal_state();
+  if (!sink_.write(bytes)) forget_terminal_state();
 }
 
 void ScreenRenderer::forget_terminal_state() {

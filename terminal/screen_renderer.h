@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "terminal/byte_sink.h"
 #include "terminal/capabilities.h"
 #include "terminal/painter.h"
 
@@ -17,8 +18,8 @@ namespace murmlix {
 
 class ScreenRenderer {
  public:
-  // fd is not owned. Output is written as is: the caller sets the terminal modes it needs.
-  ScreenRenderer(int fd, const TerminalCapabilities& capabilities, Charset charset);
+  // sink is not owned. Output is written as is: the caller sets the terminal modes it needs.
+  ScreenRenderer(ByteSink& sink, const TerminalCapabilities& capabilities, Charset charset);
 
   // Hides the cursor, turns auto-wrap off, clears the screen in light grey on black and homes.
   void begin();
@@ -42,7 +43,7 @@ class ScreenRenderer {
   void append_changes(const Console& model, std::string& out);
   void send(std::string_view bytes);
 
-  int fd_;
+  ByteSink& sink_;
   Painter painter_;
   std::string leave_;
   // Until begin(), and after a failed write or forget_terminal_state(), nothing is known of the

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/graphics_screen.h"
+#include "terminal/byte_sink.h"
 #include "terminal/capabilities.h"
 #include "terminal/painter.h"
 #include "terminal/picture_colours.h"
@@ -23,8 +24,8 @@ class GraphicsRenderer {
   // Whether a terminal can show the picture at all: it needs cursor addressing and 8 colours.
   static bool can_show(const TerminalCapabilities& capabilities);
 
-  // fd is not owned. Output is written as is: the caller sets the terminal modes it needs.
-  GraphicsRenderer(int fd, const TerminalCapabilities& capabilities, Charset charset);
+  // sink is not owned. Output is written as is: the caller sets the terminal modes it needs.
+  GraphicsRenderer(ByteSink& sink, const TerminalCapabilities& capabilities, Charset charset);
 
   // Enters the alternate screen, hides the cursor, turns auto-wrap off, clears it to black.
   void begin();
@@ -50,7 +51,7 @@ class GraphicsRenderer {
   TerminalColour colour_of(const GraphicsScreen& screen, int attribute) const;
   void send(std::string_view bytes);
 
-  int fd_;
+  ByteSink& sink_;
   Painter painter_;
   PictureColours colours_;
   std::string leave_;

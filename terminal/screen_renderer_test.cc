@@ -1,8 +1,6 @@
-#include "platform/screen_renderer.h"
+#include "terminal/screen_renderer.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -18,10 +16,10 @@
 
 #include "common/console.h"
 #include "common/cp437.h"
-#include "platform/terminal_size.h"
 #include "terminal/capabilities.h"
-#include "testing/pipe_output.h"
 #include "testing/sgr_parameters.h"
+#include "testing/string_sink.h"
+#include "testing/utf8.h"
 #include "testing/vterm_terminal.h"
 #include "testing/xterm_capabilities.h"
 
@@ -29,8 +27,8 @@ namespace murmlix {
 namespace {
 
 using testing::decode_utf8;
-using testing::PipeOutput;
 using testing::sgr_parameters;
+using testing::StringSink;
 
 // The emulator in the charset the renderer writes; an erased cell shows as a blank.
 class Emulator : public testing::VtermTerminal {
@@ -196,14 +194,14 @@ class ScreenRendererTest : public ::testing::Test {
  protected:
   // The renderer started on an emulated window, with what it wrote fed in.
   struct Screen {
-    Screen(PipeOutput& output, int rows, int columns, Charset charset = Charset::kUtf8)
+    Screen(StringSink& output, int rows, int columns, Charset charset = Charset::kUtf8)
         : Screen(output, rows, columns, ::murmlix::testing::xterm_capabilities(), charset) {}
-    Screen(PipeOutput& output, int rows, int columns, const TerminalCapabilities& capabilities,
+    Screen(StringSink& output, int rows, int columns, const TerminalCapabilities& capabilities,
            Charset charset = Charset::kUtf8)
         : output(output),
           capabilities(capabilities),
           terminal(rows, columns, charset),
-          renderer(output.fd(), capabilities, charset) {
+          renderer(output, capabilities, charset) {
       renderer.begin();
       begun = output.take();
       terminal.feed(begun);
@@ -219,7 +217,7 @@ class ScreenRendererTest : public ::testing::Test {
       return differences(terminal, model, Charset::kUtf8, capabilities);
     }
 
-    PipeOutput& output;
+    StringSink& output;
     TerminalCapabilities capabilities;
     std::string begun;  // what begin() wrote
     Emulator terminal;
@@ -227,7 +225,7 @@ class ScreenRendererTest : public ::testing::Test {
     Console model;
   };
 
-  PipeOutput output_;
+  StringSink output_;
 };
 
 TEST_F(ScreenRendererTest, ShowsEachDrawingAsTheModelHasIt) {
@@ -449,16 +447,12 @@ TEST_F(ScreenRendererTest, RepaintsAfterAFailedWrite) {
   screen.model.item("shown");
   screen.flush();
 
-  const int saved = ::dup(output_.fd());
-  const int read_only = ::open("/dev/null", O_RDONLY);
-  ASSERT_GE(::dup2(read_only, output_.fd()), 0);
+  output_.refusing = true;  // as a terminal that went away
   screen.model.locate(10, 1);
   screen.model.color(12, 1);
   screen.model.item("lost on the way");
-  screen.renderer.flush(screen.model);  // fails: the descriptor is not open for writing
-  ASSERT_GE(::dup2(saved, output_.fd()), 0);
-  ::close(saved);
-  ::close(read_only);
+  screen.renderer.flush(screen.model);
+  output_.refusing = false;
 
   screen.flush();
   EXPECT_EQ(screen.shown_differently(), "");
@@ -568,36 +562,6 @@ TEST_F(ScreenRendererTest, EndPutsTheCursorBelowTheScreen) {
     EXPECT_EQ(screen.terminal.cursor(), std::make_pair(ending.cursor_row, 1));
     EXPECT_EQ(screen.terminal.lines_scrolled_off(), ending.lines_scrolled_off);
   }
-}
-
-TEST(TerminalSizeTest, IsUnknownOffATerminal) {
-  PipeOutput pipe;
-  EXPECT_EQ(terminal_size(pipe.fd()), std::nullopt);
-}
-
-TEST(TerminalSizeTest, ReadsTheWindowOfAPseudoTerminal) {
-  const int controller = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(controller, 0);
-  ASSERT_EQ(::grantpt(controller), 0);
-  ASSERT_EQ(::unlockpt(controller), 0);
-  const int terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  struct Size {
-    unsigned short rows;
-    unsigned short columns;
-    std::optional<std::pair<int, int>> reported;
-  };
-  const Size kSizes[] = {
-      {30, 100, std::pair{30, 100}}, {0, 0, std::nullopt}, {25, 0, std::nullopt}};
-  for (const Size& size : kSizes) {
-    winsize window{};
-    window.ws_row = size.rows;
-    window.ws_col = size.columns;
-    ASSERT_EQ(::ioctl(controller, TIOCSWINSZ, &window), 0);
-    EXPECT_EQ(terminal_size(terminal), size.reported);
-  }
-  ::close(terminal);
-  ::close(controller);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-#include "platform/graphics_renderer.h"
+#include "terminal/graphics_renderer.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -12,7 +11,8 @@
 
 #include "common/cp437.h"
 #include "common/graphics_screen.h"
-#include "testing/pipe_output.h"
+#include "testing/string_sink.h"
+#include "testing/utf8.h"
 #include "testing/vterm_terminal.h"
 #include "testing/xterm_capabilities.h"
 
@@ -20,7 +20,7 @@ namespace murmlix {
 namespace {
 
 using testing::decode_utf8;
-using testing::PipeOutput;
+using testing::StringSink;
 using testing::xterm_capabilities;
 
 // The emulator in the charset the renderer writes.
@@ -66,11 +66,11 @@ std::string differences(const Emulator& terminal, const GraphicsScreen& picture)
 class GraphicsRendererTest : public ::testing::Test {
  protected:
   struct Screen {
-    Screen(PipeOutput& output, int rows, int columns, Charset charset = Charset::kUtf8,
+    Screen(StringSink& output, int rows, int columns, Charset charset = Charset::kUtf8,
            const TerminalCapabilities& capabilities = xterm_capabilities())
         : output(output),
           terminal(rows, columns, charset),
-          renderer(output.fd(), capabilities, charset) {
+          renderer(output, capabilities, charset) {
       renderer.begin();
       terminal.feed(output.take());
     }
@@ -82,13 +82,13 @@ class GraphicsRendererTest : public ::testing::Test {
       return written;
     }
 
-    PipeOutput& output;
+    StringSink& output;
     Emulator terminal;
     GraphicsRenderer renderer;
     GraphicsScreen picture;
   };
 
-  PipeOutput output_;
+  StringSink output_;
 };
 
 TEST(TrueColourTest, SixBitComponentsAreScaledTo255AndRounded) {
@@ -100,7 +100,7 @@ TEST(TrueColourTest, SixBitComponentsAreScaledTo255AndRounded) {
 TEST_F(GraphicsRendererTest, BeginTakesTheAlternateScreenWithTheCursorHidden) {
   Emulator terminal(30, 80);
   terminal.feed("$ murmlix K\r\n");
-  GraphicsRenderer renderer(output_.fd(), xterm_capabilities(), Charset::kUtf8);
+  GraphicsRenderer renderer(output_, xterm_capabilities(), Charset::kUtf8);
   renderer.begin();
   terminal.feed(output_.take());
   EXPECT_TRUE(terminal.alternate_screen());
@@ -208,16 +208,12 @@ TEST_F(GraphicsRendererTest, RepaintsAfterAFailedWrite) {
   screen.picture.item("shown");
   screen.show();
 
-  const int saved = ::dup(output_.fd());
-  const int read_only = ::open("/dev/null", O_RDONLY);
-  ASSERT_GE(::dup2(read_only, output_.fd()), 0);
+  output_.refusing = true;  // as a terminal that went away
   screen.picture.locate(10, 1);
   screen.picture.item("lost on the way");
   screen.picture.set_palette(15, 10);
-  screen.renderer.show(screen.picture);  // fails: the descriptor is not open for writing
-  ASSERT_GE(::dup2(saved, output_.fd()), 0);
-  ::close(saved);
-  ::close(read_only);
+  screen.renderer.show(screen.picture);
+  output_.refusing = false;
 
   screen.show();
   EXPECT_EQ(differences(screen.terminal, screen.picture), "");
@@ -245,7 +241,7 @@ TEST_F(GraphicsRendererTest, AfterForgettingTheTerminalAShowTakesItAndPaintsTheP
 TEST_F(GraphicsRendererTest, EndGivesTheTextScreenBackAsItWas) {
   Emulator terminal(30, 80);
   terminal.feed("$ murmlix K\r\n");
-  GraphicsRenderer renderer(output_.fd(), xterm_capabilities(), Charset::kUtf8);
+  GraphicsRenderer renderer(output_, xterm_capabilities(), Charset::kUtf8);
   renderer.begin();
   GraphicsScreen picture;
   picture.item("picture");
@@ -276,7 +272,7 @@ TerminalCapabilities own_palette_terminal() {
 }
 
 TEST_F(GraphicsRendererTest, InTheTerminalsOwnPaletteCellsAreDrawnOnceAndAFadeSetsEntriesOnly) {
-  GraphicsRenderer renderer(output_.fd(), own_palette_terminal(), Charset::kUtf8);
+  GraphicsRenderer renderer(output_, own_palette_terminal(), Charset::kUtf8);
   renderer.begin();
   EXPECT_EQ(output_.take(), "\x1b[?1049h\x1b[?25l\x1b[?7l<0:0,0,0>\x1b[0;37;40m\x1b[2J\x1b[H");
   GraphicsScreen picture;
@@ -323,7 +319,7 @@ TEST_F(GraphicsRendererTest, WithoutAnAlternateScreenThePictureIsClearedAtTheEnd
   TerminalCapabilities capabilities = xterm_capabilities();
   capabilities.enter_alternate.clear();
   capabilities.leave_alternate.clear();
-  GraphicsRenderer renderer(output_.fd(), capabilities, Charset::kUtf8);
+  GraphicsRenderer renderer(output_, capabilities, Charset::kUtf8);
   renderer.begin();
   GraphicsScreen picture;
   picture.item("picture");
