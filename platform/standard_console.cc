@@ -24,7 +24,7 @@ Charset charset() { return locale_is_utf8() ? Charset::kUtf8 : Charset::kRaw; }
 StandardConsole::StandardConsole(CapabilityReader read_capabilities)
     : read_capabilities_(read_capabilities),
       terminal_(isatty(STDOUT_FILENO) == 1),
-      stream_(STDOUT_FILENO, StreamOutput::Charset::kFromLocale, terminal_) {
+      stream_(STDOUT_FILENO, std::nullopt, terminal_) {
   console_.set_listener(&stream_);
 }
 

@@ -17,7 +17,7 @@ constexpr std::size_t kFlushThreshold = 4096;
 
 }  // namespace
 
-StreamOutput::StreamOutput(int fd, Charset charset, bool terminal)
+StreamOutput::StreamOutput(int fd, std::optional<Charset> charset, bool terminal)
     : fd_(fd), charset_(charset), terminal_(terminal) {}
 
 StreamOutput::~StreamOutput() { flush(); }
@@ -26,9 +26,7 @@ void StreamOutput::on_glyph(unsigned char glyph) {
   if (glyph >= 0x20 && glyph < 0x7F) {
     pending_ += static_cast<char>(glyph);
   } else {
-    if (charset_ == Charset::kFromLocale) {
-      charset_ = locale_is_utf8() ? Charset::kUtf8 : Charset::kRaw;
-    }
+    if (!charset_) charset_ = locale_is_utf8() ? Charset::kUtf8 : Charset::kRaw;
     if (charset_ == Charset::kUtf8) {
       pending_ += cp437_utf8(glyph);
     } else {

@@ -2,21 +2,21 @@
 // Used while the output is not a full-screen terminal.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/console.h"
+#include "terminal/painter.h"
 
 namespace murmlix {
 
 class StreamOutput : public ConsoleListener {
  public:
-  enum class Charset { kUtf8, kRaw, kFromLocale };
-
-  // kUtf8: each glyph as UTF-8; kRaw: as its byte; kFromLocale: as the locale's codeset says,
-  // asked only when a glyph outside printable ASCII comes (the locale costs time to load, and
-  // most runs print none). terminal: the descriptor is a terminal, so a clear may be written as
-  // an escape sequence; otherwise none is ever written.
-  StreamOutput(int fd, Charset charset, bool terminal);
+  // Glyphs in the charset; without one, as the locale's codeset says, asked only when a glyph
+  // outside printable ASCII comes (the locale costs time to load, and most runs print none).
+  // terminal: the descriptor is a terminal, so a clear may be written as an escape sequence;
+  // otherwise none is ever written.
+  StreamOutput(int fd, std::optional<Charset> charset, bool terminal);
   ~StreamOutput() override;  // flushes
 
   void on_glyph(unsigned char glyph) override;
@@ -26,7 +26,7 @@ class StreamOutput : public ConsoleListener {
 
  private:
   int fd_;
-  Charset charset_;
+  std::optional<Charset> charset_;
   bool terminal_;
   std::string pending_;
 };

@@ -39,8 +39,7 @@ class StreamOutputTest : public ::testing::Test {
 
   // Everything the console shows with the given output settings, once flushed.
   std::string shown(bool utf8, bool terminal, void (*draw)(Console&)) {
-    StreamOutput output(
-        write_end_, utf8 ? StreamOutput::Charset::kUtf8 : StreamOutput::Charset::kRaw, terminal);
+    StreamOutput output(write_end_, utf8 ? Charset::kUtf8 : Charset::kRaw, terminal);
     Console console;
     console.set_listener(&output);
     draw(console);
@@ -102,7 +101,7 @@ TEST_F(StreamOutputTest, FullRowThenLineEndGivesOneNewline) {
 
 TEST_F(StreamOutputTest, WritesOnceTheBufferPassesFourKibibytesAndWhenDestroyed) {
   {
-    StreamOutput output(write_end_, StreamOutput::Charset::kRaw, false);
+    StreamOutput output(write_end_, Charset::kRaw, false);
     for (int i = 0; i < 4096; ++i) output.on_glyph('a');
     EXPECT_EQ(read(), "");
     output.on_glyph('b');
