@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/console.h"
-#include "terminal/painter.h"
+#include "terminal/charset.h"
 
 namespace murmlix {
 

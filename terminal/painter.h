@@ -10,12 +10,9 @@
 #include <vector>
 
 #include "terminal/capabilities.h"
+#include "terminal/charset.h"
 
 namespace murmlix {
-
-// kUtf8: each CP437 byte as the UTF-8 of its glyph. kRaw: the byte itself, except the control
-// bytes 00h-1Fh and 7Fh, which become '?' so that no cell can drive the terminal.
-enum class Charset { kUtf8, kRaw };
 
 // A colour as a terminal is told it: one of its numbered colours (0-7 the ANSI colours in ANSI
 // order, 8-15 their bright forms, up to 255 where it has that many), a 24-bit colour, or its
