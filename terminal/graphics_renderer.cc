@@ -24,9 +24,10 @@ GraphicsRenderer::GraphicsRenderer(ByteSink& sink, const TerminalCapabilities& c
   leave_ = "\x1b[0m";
   if (colours_ == PictureColours::kOwnPalette) leave_ += capabilities.reset_palette;
   leave_ += capabilities.wrap_on;
-  // Its leading ESC also cuts off a sequence a signal interrupted.
-  leave_ += capabilities.leave_alternate.empty() ? std::string("\x1b[2J\x1b[H")
-                                                 : capabilities.leave_alternate;
+  // Cleared first also where there is an alternate screen: a terminal may ignore it (GNU screen
+  // does by default), and the picture must not stay behind.
+  leave_ += "\x1b[2J\x1b[H";
+  leave_ += capabilities.leave_alternate;
   leave_ += capabilities.show_cursor;
 }
 

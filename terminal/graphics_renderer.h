@@ -34,7 +34,7 @@ class GraphicsRenderer {
   // Writes leave_sequence(). After it, begin() starts again.
   void end();
   // What gives the terminal back, also fit for a signal handler: colours reset, the terminal's
-  // palette put back, auto-wrap on, the alternate screen left (or the screen cleared), the
+  // palette put back, auto-wrap on, the picture cleared and the alternate screen left, the
   // cursor shown.
   const std::string& leave_sequence() const { return leave_; }
   // Takes nothing shown for granted: the next show enters the alternate screen again, sets the

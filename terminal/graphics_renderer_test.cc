@@ -254,6 +254,9 @@ TEST_F(GraphicsRendererTest, EndGivesTheTextScreenBackAsItWas) {
   EXPECT_EQ(terminal.character(1, 1), U'$');
   EXPECT_EQ(terminal.character(2, 1), 0U);
   EXPECT_TRUE(written.ends_with(renderer.leave_sequence())) << "nothing follows";
+  const std::string& leave = renderer.leave_sequence();
+  EXPECT_LT(leave.find("\x1b[2J"), leave.find("\x1b[?1049l"))
+      << "cleared first, for a terminal that ignores the alternate screen";
   terminal.feed(std::string(81, 'y'));
   EXPECT_EQ(terminal.character(3, 1), U'y') << "auto-wrap is back on";
   const VTermScreenCell after = terminal.cell(3, 1);
