@@ -3,8 +3,8 @@
 
 #include "common/console.h"
 #include "common/display.h"
+#include "common/env.h"
 #include "common/keyboard.h"
-#include "platform/env.h"
 
 namespace murmlix {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/channel.h"
-#include "platform/env.h"
+#include "common/env.h"
 
 namespace murmlix {
 

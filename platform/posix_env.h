@@ -1,7 +1,7 @@
 // The Env of the real programs.
 #pragma once
 
-#include "platform/env.h"
+#include "common/env.h"
 
 namespace murmlix {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/serial_device.h"
+#include "common/serial_device.h"
 
 namespace murmlix {
 

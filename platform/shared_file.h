@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/env.h"
+#include "common/env.h"
 
 namespace murmlix {
 

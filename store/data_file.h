@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/env.h"
 #include "common/number.h"
-#include "platform/env.h"
 
 namespace murmlix {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/env.h"
 #include "common/number.h"
-#include "platform/env.h"
 
 namespace murmlix {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "common/env.h"
 #include "common/error.h"
-#include "platform/env.h"
 #include "testing/fake_serial_device.h"
 
 namespace murmlix::testing {

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/serial_device.h"
+#include "common/serial_device.h"
 
 namespace murmlix::testing {
 

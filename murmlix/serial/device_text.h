@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/serial_device.h"
+#include "common/serial_device.h"
 
 namespace murmlix {
 

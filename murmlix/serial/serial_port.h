@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "common/env.h"
 #include "murmlix/serial/device_text.h"
-#include "platform/env.h"
 
 namespace murmlix {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/number.h"
-#include "platform/serial_device.h"
+#include "common/serial_device.h"
 
 namespace murmlix {
 
