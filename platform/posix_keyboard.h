@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/keyboard.h"
-#include "terminal/key_decoder.h"
 #include "platform/terminal_mode.h"
+#include "terminal/key_decoder.h"
 
 namespace murmlix {
 
