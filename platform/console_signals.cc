@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/output_file.h"
+#include "platform/temporary_file.h"
 #include "platform/terminal_mode.h"
 
 namespace murmlix {
@@ -73,7 +73,7 @@ void make_request() noexcept {
 void request_on_signal(int) { make_request(); }
 
 void end_on_signal(int signal_number) {
-  remove_unfinished_output();
+  remove_unfinished_temporary();
   restore_terminal_modes();
   leave_screen(signal_number == SIGHUP);
   _exit(0);

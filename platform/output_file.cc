@@ -94,8 +94,6 @@ class ReplacementFile : public OutputFile {
 
 }  // namespace
 
-void remove_unfinished_output() noexcept { remove_unfinished_temporary(); }
-
 std::unique_ptr<OutputFile> replace_output_file(std::string_view name) {
   FoundFile target = find_file(name);
   check_replaceable(target);

@@ -15,8 +15,4 @@ namespace murmlix {
 // is created.
 std::unique_ptr<OutputFile> replace_output_file(std::string_view name);
 
-// Deletes the temporary file of a replacement still being written, for a signal handler that
-// ends the program before the replacement's own clean-up can run. Async-signal-safe.
-void remove_unfinished_output() noexcept;
-
 }  // namespace murmlix
