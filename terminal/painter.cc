@@ -38,8 +38,8 @@ Painter::Painter(const TerminalCapabilities& capabilities, Charset charset, int 
       columns_(columns),
       shown_(static_cast<std::size_t>(rows * columns)) {}
 
-std::optional<PaintedCell>& Painter::shown(int row, int column) {
-  return shown_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+std::size_t Painter::index(int row, int column) const {
+  return static_cast<std::size_t>((row - 1) * columns_ + column - 1);
 }
 
 // Without colours a bright foreground can still be bold; with only 8, bright is bold with the
@@ -76,7 +76,7 @@ bool Painter::looks_same(const std::optional<PaintedCell>& shown, const PaintedC
 void Painter::paint(int row, int column, const PaintedCell& wanted, std::string& out) {
   // With auto-wrap on, a glyph in the bottom-right cell scrolls some terminals up a row.
   if (row == rows_ && column == columns_ && capabilities_.wrap_off.empty()) return;
-  std::optional<PaintedCell>& cell = shown(row, column);
+  std::optional<PaintedCell>& cell = shown_[index(row, column)];
   if (looks_same(cell, wanted)) return;
   move(row, column, out);
   append_pen(pen_for(wanted), out);
@@ -122,8 +122,7 @@ void Painter::forget() {
 int Painter::lowest_drawn_row() const {
   for (int row = rows_; row >= 1; --row) {
     for (int column = 1; column <= columns_; ++column) {
-      const std::optional<PaintedCell>& cell =
-          shown_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+      const std::optional<PaintedCell>& cell = shown_[index(row, column)];
       if (cell && (glyph_text(cell->glyph) != " " || !is_black(cell->background))) return row;
     }
   }

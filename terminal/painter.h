@@ -81,7 +81,8 @@ class Painter {
                      std::string& out) const;
   std::string_view glyph_text(unsigned char glyph) const;
   bool looks_same(const std::optional<PaintedCell>& shown, const PaintedCell& wanted) const;
-  std::optional<PaintedCell>& shown(int row, int column);
+  // Where cell row, column is kept in shown_.
+  std::size_t index(int row, int column) const;
 
   TerminalCapabilities capabilities_;
   Charset charset_;
