@@ -253,6 +253,8 @@ TEST_F(ScreenRendererTest, EachTerminalGetsWhatItsCapabilitiesAllowAndNothingEls
   linux_console.wrap_on = "\x1b[?7h";
   TerminalCapabilities screen_without_bce = linux_console;
   screen_without_bce.back_colour_erase = false;
+  TerminalCapabilities without_blink = linux_console;
+  without_blink.blink = false;
   TerminalCapabilities monochrome = ansi_bbs_capabilities();
   monochrome.colours = 0;
   monochrome.wrap_off = "\x1b[?7l";
@@ -264,6 +266,7 @@ TEST_F(ScreenRendererTest, EachTerminalGetsWhatItsCapabilitiesAllowAndNothingEls
       {"ANSI-BBS", ansi_bbs_capabilities()},
       {"8 colours, bce, cursor and wrap modes", linux_console},
       {"8 colours without bce", screen_without_bce},
+      {"8 colours without blink", without_blink},
       {"no colours", monochrome},
       {"xterm", ::murmlix::testing::xterm_capabilities()},
   };
@@ -291,6 +294,10 @@ TEST_F(ScreenRendererTest, EachTerminalGetsWhatItsCapabilitiesAllowAndNothingEls
       }
       EXPECT_EQ(sends("\x1b[?25l"), !capabilities.hide_cursor.empty());
       EXPECT_EQ(sends("\x1b[?7l"), !capabilities.wrap_off.empty());
+      if (capabilities.wrap_off.empty()) {
+        EXPECT_EQ(screen.terminal.character(Console::kRows, Console::kColumns), U' ')
+            << "the bottom-right cell is never written where it could scroll";
+      }
       if (capabilities.hide_cursor.empty()) {
         EXPECT_EQ(screen.terminal.cursor(),
                   std::make_pair(screen.model.row(), std::max(screen.model.column() - 1, 1)))
