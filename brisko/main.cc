@@ -3,15 +3,18 @@
 #include <string>
 
 #include "build_config.h"
-#include "platform/failure_report.h"
+#include "platform/console_signals.h"
 #include "platform/posix_env.h"
+#include "platform/posix_terminal.h"
 #include "platform/standard_descriptors.h"
 #include "store/random_pick.h"
+#include "terminal/failure_report.h"
 
 int main() {
   murmlix::make_standard_descriptors_safe();
   murmlix::install_signal_handlers();
-  murmlix::StandardConsole console;
+  murmlix::PosixTerminal terminal;
+  murmlix::StandardConsole console(terminal);
   murmlix::Env& env = murmlix::posix_env();
   try {
     murmlix::write_rumor_output(env, murmlix::random_pick(env));

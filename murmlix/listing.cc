@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "common/file_channel.h"
 #include "murmlix/texts.h"
-#include "platform/file_channel.h"
 #include "store/data_file.h"
 
 namespace murmlix {

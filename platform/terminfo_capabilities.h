@@ -3,7 +3,7 @@
 // read them: the programs a logon runs never load an entry.
 #pragma once
 
-#include "terminal/capabilities.h"
+#include "common/terminal_capabilities.h"
 
 namespace murmlix {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "terminal/byte_sink.h"
+#include "common/byte_sink.h"
 
 namespace murmlix {
 

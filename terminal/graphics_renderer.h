@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_sink.h"
 #include "common/graphics_screen.h"
-#include "terminal/byte_sink.h"
-#include "terminal/capabilities.h"
+#include "common/terminal_capabilities.h"
 #include "terminal/painter.h"
 #include "terminal/picture_colours.h"
 

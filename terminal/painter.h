@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/capabilities.h"
-#include "terminal/charset.h"
+#include "common/charset.h"
+#include "common/terminal_capabilities.h"
 
 namespace murmlix {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/graphics_screen.h"
-#include "terminal/capabilities.h"
+#include "common/terminal_capabilities.h"
 #include "terminal/painter.h"
 
 namespace murmlix {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_sink.h"
 #include "common/console.h"
-#include "terminal/byte_sink.h"
-#include "terminal/capabilities.h"
+#include "common/terminal_capabilities.h"
 #include "terminal/painter.h"
 
 namespace murmlix {

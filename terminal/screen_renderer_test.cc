@@ -16,7 +16,7 @@
 
 #include "common/console.h"
 #include "common/cp437.h"
-#include "terminal/capabilities.h"
+#include "common/terminal_capabilities.h"
 #include "testing/sgr_parameters.h"
 #include "testing/string_sink.h"
 #include "testing/utf8.h"

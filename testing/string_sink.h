@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "terminal/byte_sink.h"
+#include "common/byte_sink.h"
 
 namespace murmlix::testing {
 
@@ -18,6 +18,7 @@ class StringSink : public ByteSink {
   }
   // What came since the last take().
   std::string take() { return std::exchange(written_, {}); }
+  const std::string& peek() const { return written_; }
 
   bool refusing = false;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "terminal/capabilities.h"
+#include "common/terminal_capabilities.h"
 
 namespace murmlix::testing {
 

@@ -1,4 +1,4 @@
-#include "terminal/capabilities.h"
+#include "common/terminal_capabilities.h"
 
 namespace murmlix {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "common/error.h"
-#include "platform/standard_console.h"
+#include "terminal/standard_console.h"
 
 namespace murmlix {
 

@@ -1,4 +1,4 @@
-#include "platform/file_channel.h"
+#include "common/file_channel.h"
 
 #include <string.h>
 

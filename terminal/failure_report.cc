@@ -1,14 +1,14 @@
-#include "platform/failure_report.h"
+#include "terminal/failure_report.h"
 
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 namespace murmlix {
 namespace {
+
+// Keys typed before the report was readable must not dismiss it.
+constexpr std::chrono::milliseconds kReadingPause{250};
 
 std::string report_line(const Failure& failure, std::string_view module) {
   std::string line(message(failure.code()));
@@ -29,22 +29,19 @@ void report_failure(StandardConsole& standard, const Failure& failure, std::stri
   Console& console = standard.console();
   console.end_line();
   print_line(console, report_line(failure, module));
-  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
-    standard.hold_keyboard();
-    console.end_line();
-    console.item("Hit any key to return to system");
-    standard.flush();
-    // Keys typed before the report was readable must not dismiss it.
-    timespec pause{0, 250'000'000};
-    nanosleep(&pause, nullptr);
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    try {
-      standard.keyboard().wait();
-    } catch (const InputEnded&) {
-      // The terminal went away: nobody is left to read the report.
-    }
-    console.end_line();
+  Terminal& terminal = standard.terminal();
+  if (!terminal.attended()) return;
+  terminal.hold_keys();
+  console.end_line();
+  console.item("Hit any key to return to system");
+  standard.flush();
+  terminal.discard_typed_keys(kReadingPause);
+  try {
+    standard.keyboard().wait();
+  } catch (const InputEnded&) {
+    // The terminal went away: nobody is left to read the report.
   }
+  console.end_line();
 }
 
 }  // namespace murmlix

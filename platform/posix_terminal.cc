@@ -1,0 +1,90 @@
+#include "platform/posix_terminal.h"
+
+#include <langinfo.h>
+#include <strings.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <clocale>
+
+#include "platform/console_signals.h"
+#include "platform/terminal_mode.h"
+#include "platform/terminal_size.h"
+
+namespace murmlix {
+namespace {
+
+// Whether the locale's codeset (LC_CTYPE from the environment) is UTF-8.
+bool locale_is_utf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
+}
+
+}  // namespace
+
+bool PosixTerminal::output_is_terminal() {
+  if (!output_is_terminal_) output_is_terminal_ = isatty(STDOUT_FILENO) == 1;
+  return *output_is_terminal_;
+}
+
+bool PosixTerminal::attended() { return output_is_terminal() && isatty(STDIN_FILENO) == 1; }
+
+std::optional<Terminal::Size> PosixTerminal::window_size() {
+  const std::optional<std::pair<int, int>> size = terminal_size(STDOUT_FILENO);
+  if (!size) return std::nullopt;
+  return Size{size->first, size->second};
+}
+
+TerminalCapabilities PosixTerminal::capabilities() {
+  return read_capabilities_ != nullptr ? read_capabilities_() : ansi_bbs_capabilities();
+}
+
+Charset PosixTerminal::charset() {
+  if (!charset_) charset_ = locale_is_utf8() ? Charset::kUtf8 : Charset::kRaw;
+  return *charset_;
+}
+
+std::string PosixTerminal::wait_key_or_request() {
+  PosixKeyboard& keys = keyboard();  // first: it opens the request pipe
+  return keys.wait_or_wake(terminal_request_fd());
+}
+
+void PosixTerminal::discard_typed_keys(std::chrono::milliseconds settle) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(settle);
+  timespec pause{static_cast<time_t>(seconds.count()),
+                 static_cast<long>(std::chrono::nanoseconds(settle - seconds).count())};
+  nanosleep(&pause, nullptr);
+  tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+bool PosixTerminal::take_request() {
+  if (!take_terminal_request()) return false;
+  if (keyboard_) keyboard_->take_raw_mode_again();
+  return true;
+}
+
+bool PosixTerminal::holds_foreground() { return holds_terminal(STDOUT_FILENO); }
+
+void PosixTerminal::set_text_screen_taken(std::string_view leave_sequence) {
+  set_full_screen_taken(leave_sequence);
+}
+
+void PosixTerminal::set_graphics_taken(std::string_view leave_sequence) {
+  murmlix::set_graphics_taken(leave_sequence);
+}
+
+void PosixTerminal::give_screen_back() { murmlix::give_screen_back(); }
+
+bool PosixTerminal::retake_screen() { return murmlix::retake_screen(); }
+
+PosixKeyboard& PosixTerminal::keyboard() {
+  if (!keyboard_) {
+    catch_job_control_signals();  // before raw mode, so that no stop can find it unguarded
+    keyboard_.emplace(STDIN_FILENO);
+  }
+  return *keyboard_;
+}
+
+}  // namespace murmlix

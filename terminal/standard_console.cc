@@ -1,0 +1,118 @@
+#include "terminal/standard_console.h"
+
+#include "common/error.h"
+
+namespace murmlix {
+
+StandardConsole::StandardConsole(Terminal& terminal)
+    : terminal_(terminal), to_terminal_(terminal.output_is_terminal()), stream_(terminal) {
+  console_.set_listener(&stream_);
+}
+
+StandardConsole::~StandardConsole() {
+  catch_up();  // a resume or a window change just before the end
+  if (held_) {
+    terminal_.give_screen_back();
+  } else {
+    if (graphics_) graphics_->end();
+    if (renderer_) renderer_->end(console_);
+  }
+  if (graphics_) terminal_.set_graphics_taken({});
+  if (renderer_) {
+    terminal_.set_text_screen_taken({});
+  } else {
+    stream_.flush();
+  }
+}
+
+// A terminal that cannot place the cursor cannot show a screen, any more than a small one can.
+void StandardConsole::begin_full_screen() {
+  if (!to_terminal_ || renderer_) return;
+  if (!capabilities().cursor_addressing || !window_fits(false)) {
+    raise(ErrorCode::kIllegalFunctionCall);
+  }
+  stream_.flush();
+  console_.set_listener(nullptr);
+  terminal_.hold_keys();  // keys typed while the screen is drawn are not echoed
+  renderer_.emplace(terminal_.output(), capabilities(), terminal_.charset());
+  terminal_.set_text_screen_taken(renderer_->leave_sequence());
+  renderer_->begin();
+}
+
+void StandardConsole::begin_graphics() {
+  if (graphics_) return;
+  if (!to_terminal_ || !GraphicsRenderer::can_show(capabilities()) || !window_fits(true)) {
+    raise(ErrorCode::kIllegalFunctionCall);
+  }
+  stream_.flush();
+  terminal_.hold_keys();  // keys typed while the picture is drawn are not echoed
+  graphics_.emplace(terminal_.output(), capabilities(), terminal_.charset());
+  terminal_.set_graphics_taken(graphics_->leave_sequence());
+  graphics_->begin();
+}
+
+void StandardConsole::show(const GraphicsScreen& screen) {
+  if (!graphics_) return;
+  picture_ = screen;
+  catch_up();
+  if (!held_) graphics_->show(*picture_);
+}
+
+void StandardConsole::flush() {
+  const bool whole = catch_up();
+  if (renderer_) {
+    if (!held_) renderer_->flush(console_);
+  } else {
+    stream_.flush();
+  }
+  // A picture waiting for a key has no show to come before the key.
+  if (whole && graphics_ && picture_) graphics_->show(*picture_);
+}
+
+bool StandardConsole::catch_up() {
+  if (!terminal_.take_request()) return false;
+  if (!renderer_ && !graphics_) return false;
+  held_ = !terminal_.holds_foreground() || !window_fits(graphics_.has_value());
+  if (held_) return false;
+  const bool given_back = terminal_.retake_screen();
+  if (renderer_) renderer_->forget_terminal_state();
+  if (graphics_) {
+    if (given_back) {
+      graphics_->forget_terminal_state();
+    } else {
+      graphics_->forget_picture();
+    }
+  }
+  return true;
+}
+
+bool StandardConsole::window_fits(bool graphics) {
+  const std::optional<Terminal::Size> size = terminal_.window_size();
+  if (!size) return !graphics;
+  if (graphics) {
+    return size->rows >= GraphicsScreen::kRows && size->columns >= GraphicsScreen::kColumns;
+  }
+  return size->rows >= Console::kRows && size->columns >= Console::kColumns;
+}
+
+const TerminalCapabilities& StandardConsole::capabilities() {
+  if (!capabilities_) capabilities_ = terminal_.capabilities();
+  return *capabilities_;
+}
+
+std::string StandardConsole::FlushingKeyboard::poll() {
+  owner_.flush();
+  return owner_.terminal_.poll_key();
+}
+
+// A terminal request wakes the wait: the screen is repainted before it waits again.
+std::string StandardConsole::FlushingKeyboard::wait() {
+  owner_.terminal_.hold_keys();  // no key typed while the screen is drawn is echoed
+  for (;;) {
+    owner_.flush();
+    std::string key = owner_.terminal_.wait_key_or_request();
+    if (!key.empty()) return key;
+  }
+}
+
+}  // namespace murmlix
