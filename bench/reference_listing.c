@@ -8,7 +8,11 @@
 
 #include "bench/reference_common.h"
 
-enum { kWindowSize = 64 * 1024, kOutputBufferSize = 64 * 1024 };
+/* The size of every read and write: 64 KiB, or BLOCK_KIB (the 256 KiB reference). */
+#ifndef BLOCK_KIB
+#define BLOCK_KIB 64
+#endif
+enum { kWindowSize = BLOCK_KIB * 1024, kOutputBufferSize = BLOCK_KIB * 1024 };
 
 static const char kOutputName[] = "murmlixs.ans";
 /* Two print zones of 14 blanks start each title line. */
