@@ -1,13 +1,14 @@
 #include "store/data_file.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/error.h"
 
 namespace murmlix {
 namespace {
 
-constexpr std::size_t kWindowSize = std::size_t{64} * 1024;
+constexpr std::size_t kReadAheadSize = std::size_t{256} * 1024;
 // Record numbers beyond the DOS range cannot exist in any real file.
 constexpr double kMaxRecord = 2147483647.0;
 
@@ -26,24 +27,52 @@ std::uint64_t offset_of(double number) {
 
 DataFile::DataFile(Env& env, FileMode mode) : file_(env.open_shared(kDataFileName, mode)) {}
 
-std::string_view DataFile::record_at(std::uint64_t offset) {
-  // A short read found the end of the file; nothing lies past it while we hold the file.
-  bool past_known_end = window_ && window_size_ < kWindowSize && offset >= window_offset_;
-  if (!past_known_end && (!window_ || offset < window_offset_ ||
-                          offset - window_offset_ + kRecordLength > kWindowSize)) {
-    // Held apart from window_ until the read succeeds, so a failed read leaves no stale window.
-    std::unique_ptr<char[]> buffer =
-        window_ ? std::move(window_) : std::make_unique_for_overwrite<char[]>(kWindowSize);
-    window_size_ = file_->read_at(offset, buffer.get(), kWindowSize);
-    window_offset_ = offset;
-    window_ = std::move(buffer);
+void DataFile::read_ahead(Single first, Single last) {
+  const double from = checked_record(first);
+  const double to = std::min(round_half_even(last), kMaxRecord);
+  if (!(to >= from)) return;
+  ahead_from_ = offset_of(from);
+  ahead_to_ = offset_of(to) + kRecordLength;
+  // Sized to the records, so a short listing does not take a quarter of a megabyte.
+  const std::size_t capacity =
+      static_cast<std::size_t>(std::min<std::uint64_t>(ahead_to_ - ahead_from_, kReadAheadSize));
+  if (capacity > window_capacity_) {
+    window_ = std::make_unique_for_overwrite<char[]>(capacity);
+    window_capacity_ = capacity;
+    window_size_ = 0;
   }
-  std::uint64_t start = offset - window_offset_;
+}
+
+void DataFile::fill_window(std::uint64_t offset, std::size_t size) {
+  window_size_ = 0;  // a failed read leaves nothing stale behind
+  const std::size_t got = file_->read_at(offset, window_.get(), size);
+  window_offset_ = offset;
+  window_size_ = got;
+  if (got < size) known_end_ = offset + got;
+}
+
+std::string_view DataFile::record_at(std::uint64_t offset) {
+  if (offset >= known_end_) return {};
+  const bool in_window = offset >= window_offset_ && offset - window_offset_ < window_size_ &&
+                         (offset - window_offset_ + kRecordLength <= window_size_ ||
+                          window_offset_ + window_size_ == known_end_);
+  if (!in_window) {
+    if (offset >= ahead_from_ && offset < ahead_to_) {
+      fill_window(offset, static_cast<std::size_t>(
+                              std::min<std::uint64_t>(ahead_to_ - offset, window_capacity_)));
+    } else {
+      // A single record: no buffer to allocate, no more bytes read than it holds.
+      const std::size_t got = file_->read_at(offset, record_, kRecordLength);
+      if (got < kRecordLength) known_end_ = offset + got;
+      return {record_, got};
+    }
+  }
+  const std::size_t start = static_cast<std::size_t>(offset - window_offset_);
   if (start >= window_size_) return {};
   return {window_.get() + start, std::min<std::size_t>(window_size_ - start, kRecordLength)};
 }
 
-std::string DataFile::read(Single record) {
+std::string_view DataFile::text(Single record) {
   double number = checked_record(record);
   if (number > kMaxRecord) return {};
   std::string_view bytes = record_at(offset_of(number));
@@ -53,9 +82,11 @@ std::string DataFile::read(Single record) {
   };
   std::size_t length = byte(0) | (byte(1) << 8);
   if (length > kMaxTextLength) raise(ErrorCode::kBadRecordLength);
-  std::string text(length, '\0');
-  if (bytes.size() > 2) bytes.substr(2, length).copy(text.data(), length);
-  return text;
+  // A text cut by the end of the file goes on in zeros, which no view holds: copied out then.
+  if (bytes.size() >= 2 + length) return bytes.substr(2, length);
+  cut_text_.assign(length, '\0');
+  if (bytes.size() > 2) bytes.substr(2).copy(cut_text_.data(), bytes.size() - 2);
+  return cut_text_;
 }
 
 void DataFile::write(Single record, std::string_view text) {
@@ -67,7 +98,8 @@ void DataFile::write(Single record, std::string_view text) {
   bytes.push_back(static_cast<char>(text.size() & 0xFF));
   bytes.push_back(static_cast<char>(text.size() >> 8));
   bytes.append(text);
-  window_.reset();
+  window_size_ = 0;
+  known_end_ = UINT64_MAX;
   file_->write_at(offset_of(number), bytes);
 }
 

@@ -23,7 +23,12 @@ class DataFile {
 
   // The text of a record (number rounded halves to even): Bad record number below 1, Bad
   // record length when the stored length passes the record. Bytes past the end read as zeros.
-  std::string read(Single record);
+  std::string read(Single record) { return std::string(text(record)); }
+  // As read(), without a copy: valid until the next read or write.
+  std::string_view text(Single record);
+  // Records first to last are about to be read in order (a listing): they are read ahead in
+  // blocks of up to 256 KiB instead of one 512-byte read each.
+  void read_ahead(Single first, Single last);
   // Writes exactly 2 + L bytes at the record's start, and nothing when L is above 510.
   void write(Single record, std::string_view text);
   // Returns once what was written would survive a crash.
@@ -34,13 +39,23 @@ class DataFile {
  private:
   // The bytes of the record at offset that lie before the end of the file (at most 512).
   std::string_view record_at(std::uint64_t offset);
+  // Reads size bytes at offset into the window; notes the end of the file when they pass it.
+  void fill_window(std::uint64_t offset, std::size_t size);
 
   std::unique_ptr<RandomFile> file_;
-  // Records read ahead, so a listing costs one read per window, not two per record. Valid
-  // while the file is held: its sharing mode keeps writers out, and our own writes drop it.
+  // What was read last: one record, or a block of the records being read ahead. Like the end
+  // of the file, valid while the file is held: its sharing mode keeps writers out, and our own
+  // writes drop both.
   std::unique_ptr<char[]> window_;
+  std::size_t window_capacity_ = 0;
   std::uint64_t window_offset_ = 0;
   std::size_t window_size_ = 0;
+  std::uint64_t known_end_ = UINT64_MAX;  // from the first read that reached it
+  // The records being read ahead, as offsets: [ahead_from_, ahead_to_).
+  std::uint64_t ahead_from_ = 0;
+  std::uint64_t ahead_to_ = 0;
+  char record_[kRecordLength];
+  std::string cut_text_;
 };
 
 // The count record's text as a number: empty or non-numeric text gives 0.

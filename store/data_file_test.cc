@@ -110,5 +110,37 @@ TEST(DataFileTest, ManyRecordsReadBackAcrossReadAheadWindows) {
   EXPECT_EQ(data.read(1e12f), "");
 }
 
+// A listing reads a million records: ahead, a block per read, never one read per record; one
+// record alone costs one read of its own.
+TEST(DataFileTest, RecordsReadAheadInOrderTakeABlockPerReadAndMatchSingleReads) {
+  FakeEnv env;
+  std::string bytes;
+  constexpr int kRecords = 1200;  // 600 KiB: three blocks
+  for (int k = 1; k <= kRecords; ++k) {
+    std::string text = "rumor " + std::to_string(k);
+    bytes += testing::record_bytes(text) + std::string(510 - text.size(), '\0');
+  }
+  bytes.resize(bytes.size() - 508);  // the last record cut by the end of the file
+  env.files["MURMLIX.DAT"] = bytes;
+  DataFile data(env, FileMode::kReadDenyWrite);
+
+  const int before_single = env.operations;
+  EXPECT_EQ(data.read(7), "rumor 7");
+  EXPECT_EQ(env.operations - before_single, 1);
+
+  const int before_ahead = env.operations;
+  data.read_ahead(2, kRecords + 5);
+  for (int k = 2; k < kRecords; ++k) {
+    ASSERT_EQ(data.text(static_cast<Single>(k)), "rumor " + std::to_string(k)) << k;
+  }
+  EXPECT_EQ(data.read(kRecords), std::string("ru") + std::string(8, '\0'));  // "rumor 1200" cut
+  for (int k = kRecords + 1; k <= kRecords + 5; ++k) EXPECT_EQ(data.read(k), "");
+  EXPECT_EQ(env.operations - before_ahead, 3);
+
+  // Our own write drops what was read ahead.
+  data.write(kRecords - 1, "new text");
+  EXPECT_EQ(data.read(kRecords - 1), "new text");
+}
+
 }  // namespace
 }  // namespace murmlix
