@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -18,7 +20,9 @@
 namespace murmlix {
 namespace {
 
+// The buffer grows to this only as a listing fills it, so a one-line output never takes it.
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+constexpr std::size_t kSmallestBuffer = 256;
 
 // The refusals DOS would make on writing the existing file, and on its directory, where the new
 // version is created and renamed.
@@ -42,27 +46,48 @@ class ReplacementFile : public OutputFile {
  public:
   explicit ReplacementFile(const FoundFile& target) : target_(target.path), temporary_(target_) {
     if (target.status) copy_ownership(temporary_.fd(), *target.status);
-    buffer_.reserve(kBufferSize);
   }
 
+  // The usual write only copies: once the file failed or was committed no room is left, so
+  // every later write takes the checks of the slow way.
   void write(std::string_view bytes) override {
+    if (used_ + bytes.size() < capacity_) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return;
+    }
     check_usable();
     while (!bytes.empty()) {
-      std::size_t n = std::min(bytes.size(), kBufferSize - buffer_.size());
-      buffer_.append(bytes.substr(0, n));
+      grow(used_ + bytes.size());
+      const std::size_t n = std::min(bytes.size(), capacity_ - used_);
+      std::memcpy(buffer_.get() + used_, bytes.data(), n);
+      used_ += n;
       bytes.remove_prefix(n);
-      if (buffer_.size() == kBufferSize) flush();
+      if (used_ == kBufferSize) flush();
     }
   }
 
   void commit() override {
     check_usable();
     flush();
+    capacity_ = 0;
     if (temporary_.close_for_writing() != 0 && errno != EINTR) fail(errno);
     if (temporary_.rename_over(target_) != 0) fail(errno);
   }
 
  private:
+  // Room for `needed` bytes, as far as kBufferSize allows: the buffer doubles from small, so a
+  // one-line output takes no more than its line.
+  void grow(std::size_t needed) {
+    if (needed <= capacity_) return;
+    const std::size_t capacity =
+        std::min(kBufferSize, std::max({needed, 2 * capacity_, kSmallestBuffer}));
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
   // After a failure the new version is incomplete and must never replace the old file.
   void check_usable() {
     if (failure_) raise(*failure_);
@@ -70,12 +95,13 @@ class ReplacementFile : public OutputFile {
   }
 
   [[noreturn]] void fail(int error_number) {
+    capacity_ = 0;
     failure_ = error_code_for_errno(error_number);
     raise(*failure_);
   }
 
   void flush() {
-    std::string_view pending = buffer_;
+    std::string_view pending(buffer_.get(), used_);
     while (!pending.empty()) {
       ssize_t n = ::write(temporary_.fd(), pending.data(), pending.size());
       if (n < 0 && errno == EINTR) continue;
@@ -83,12 +109,14 @@ class ReplacementFile : public OutputFile {
       if (n == 0) fail(ENOSPC);  // no room for even one byte
       pending.remove_prefix(static_cast<std::size_t>(n));
     }
-    buffer_.clear();
+    used_ = 0;
   }
 
   std::string target_;
   TemporaryFile temporary_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
   std::optional<ErrorCode> failure_;
 };
 
