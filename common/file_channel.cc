@@ -30,4 +30,10 @@ void FileChannel::end_line() {
   file_.write("\r\n");
 }
 
+void FileChannel::line(std::string_view text) {
+  line_.clear();
+  file_.write(text);
+  file_.write("\r\n");
+}
+
 }  // namespace murmlix

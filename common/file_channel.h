@@ -15,6 +15,9 @@ class FileChannel : public Channel {
   void item(std::string_view bytes) override;
   void zone() override;
   void end_line() override;
+  // print_line(*this, text) for the many lines of a listing: nothing of it is kept for the
+  // column, which its line end starts again anyway.
+  void line(std::string_view text);
 
  private:
   OutputFile& file_;

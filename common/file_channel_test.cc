@@ -41,6 +41,15 @@ TEST(FileChannelTest, ZonesCountPrintableBytesSinceCarriageReturn) {
   EXPECT_EQ(file.bytes_, std::string(14, 'z') + std::string(14, ' '));
 }
 
+TEST(FileChannelTest, ALineIsAnItemAndALineEndAndTheColumnStartsAgain) {
+  StringFile file;
+  FileChannel channel(file);
+  channel.item("abc");
+  channel.line("x\ryz");
+  channel.zone();
+  EXPECT_EQ(file.bytes_, "abcx\ryz\r\n" + std::string(14, ' '));
+}
+
 TEST(FileChannelTest, FilesNeverWrapLongItems) {
   StringFile file;
   FileChannel channel(file);

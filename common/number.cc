@@ -16,7 +16,7 @@ constexpr int kSignificantDigits = 7;
 constexpr std::int32_t kWholeLimit = 10'000'000;  // first whole number with 8 digits
 
 // Longest number text: "-1.234568E-45 " fits with room to spare.
-constexpr std::size_t kTextCapacity = 24;
+constexpr std::size_t kTextCapacity = kPrintFormCapacity;
 
 // A float's exact decimal expansion has at most 112 significant digits, so this many digits
 // after the first leave nothing rounded away.
@@ -270,10 +270,14 @@ std::string decimal_text(Single value) {
 }
 
 std::string print_form(Single value) {
-  char text[kTextCapacity];
-  char* end = write_signed(text, value);
+  char text[kPrintFormCapacity];
+  return std::string(text, write_print_form(text, value));
+}
+
+char* write_print_form(char* out, Single value) {
+  char* end = write_signed(out, value);
   *end++ = ' ';
-  return std::string(text, end);
+  return end;
 }
 
 std::string text_form(Single value) {

@@ -1,6 +1,7 @@
 // Numbers are single precision; this module owns every conversion between them and text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ std::string decimal_text(Single value);
 
 // Sign place ("-" or blank), decimal text, one blank: how a number prints to a channel.
 std::string print_form(Single value);
+// The same written at out, which has room for kPrintFormCapacity bytes; returns its end. A
+// listing of a million lines builds no string per number.
+inline constexpr std::size_t kPrintFormCapacity = 24;
+char* write_print_form(char* out, Single value);
 
 // Sign place and decimal text, no trailing blank: how a number becomes a stored text (" 7").
 std::string text_form(Single value);

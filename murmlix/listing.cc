@@ -1,6 +1,8 @@
 #include "murmlix/listing.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "common/file_channel.h"
 #include "murmlix/texts.h"
@@ -23,13 +25,17 @@ void write_rumor_listing(Context& run) {
   listing.item("Total Rumors listed:");
   print_line(listing, print_form(count));
   const Single limit = count;
-  std::string line;  // reused: a listing of 100,000 rumors stays quick
+  data.read_ahead(2, limit + Single{1});
+  // The items of one statement written as one, composed in place: a listing of a million
+  // rumors allocates nothing per rumor.
+  char line[kPrintFormCapacity + 2 + kMaxTextLength];
   for (Single k = 1; k <= limit; k += 1) {
-    // The items of one statement written as one.
-    line = print_form(k);
-    line += "- ";
-    line += data.read(k + Single{1});
-    print_line(listing, line);
+    char* end = write_print_form(line, k);
+    *end++ = '-';
+    *end++ = ' ';
+    const std::string_view text = data.text(k + Single{1});
+    end = std::copy(text.begin(), text.end(), end);
+    listing.line({line, static_cast<std::size_t>(end - line)});
     // A float counter stops growing at 2^24: a corrupt huge count must still end.
     if (k + Single{1} == k) break;
   }
