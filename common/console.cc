@@ -40,7 +40,15 @@ Cell blank(int foreground, int background) {
 // for the next glyph, so a full row followed by a line end leaves no blank row. column()
 // reports 81 in that state.
 Console::Console(int start_row, int start_column)
-    : row_(std::clamp(start_row, 1, kScrollRows)), column_(std::clamp(start_column, 1, kColumns)) {}
+    : cells_(std::make_unique<Rows>()),
+      row_(std::clamp(start_row, 1, kScrollRows)),
+      column_(std::clamp(start_column, 1, kColumns)) {}
+
+Console::Console(StreamOnly) : row_(1), column_(1) {}
+
+void Console::keep_cells() {
+  if (!cells_) cells_ = std::make_unique<Rows>();
+}
 
 void Console::locate(Single row, Single column) {
   const int new_row = in_range(row, 1, kRows);
@@ -59,7 +67,10 @@ void Console::color(Single foreground, Single background) {
 }
 
 void Console::clear() {
-  for (int row = 0; row < kScrollRows; ++row) cells_[row].fill(blank(foreground_, background_));
+  if (cells_) {
+    for (int row = 0; row < kScrollRows; ++row)
+      (*cells_)[row].fill(blank(foreground_, background_));
+  }
   row_ = 1;
   column_ = 1;
   if (listener_ != nullptr) listener_->on_clear();
@@ -123,8 +134,10 @@ void Console::put(unsigned char byte) {
 
 void Console::put_glyph(unsigned char glyph) {
   if (column_ > kColumns) new_row();
-  cells_[row_ - 1][column_ - 1] = {glyph, static_cast<std::uint8_t>(foreground_),
-                                   static_cast<std::uint8_t>(background_)};
+  if (cells_) {
+    (*cells_)[row_ - 1][column_ - 1] = {glyph, static_cast<std::uint8_t>(foreground_),
+                                        static_cast<std::uint8_t>(background_)};
+  }
   ++column_;
   if (listener_ != nullptr) listener_->on_glyph(glyph);
 }
@@ -142,8 +155,10 @@ void Console::new_row() {
 }
 
 void Console::scroll() {
-  std::move(cells_.begin() + 1, cells_.begin() + kScrollRows, cells_.begin());
-  cells_[kScrollRows - 1].fill(blank(foreground_, background_));
+  if (!cells_) return;
+  Rows& rows = *cells_;
+  std::move(rows.begin() + 1, rows.begin() + kScrollRows, rows.begin());
+  rows[kScrollRows - 1].fill(blank(foreground_, background_));
 }
 
 }  // namespace murmlix

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "common/channel.h"
@@ -35,6 +36,13 @@ class Console : public Channel {
 
   // The cursor starts where the system left it; row 25 is taken as row 24.
   explicit Console(int start_row = 1, int start_column = 1);
+  // A console shown as a stream of lines keeps no cells, since nothing reads them, until
+  // keep_cells(): most runs print a line or two and never take the full screen.
+  struct StreamOnly {};
+  explicit Console(StreamOnly);
+
+  // From here on every cell is kept, starting from a blank screen in the default colours.
+  void keep_cells();
 
   void set_listener(ConsoleListener* listener) { listener_ = listener; }
 
@@ -58,14 +66,16 @@ class Console : public Channel {
   int column() const { return column_; }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
-  const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  // Only while cells are kept.
+  const Cell& cell(int row, int column) const { return (*cells_)[row - 1][column - 1]; }
 
  private:
   void put(unsigned char byte);
   void new_row();
   void scroll();
 
-  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  using Rows = std::array<std::array<Cell, kColumns>, kRows>;
+  std::unique_ptr<Rows> cells_;
   int row_;
   int column_;
   int foreground_ = 7;

@@ -322,6 +322,30 @@ TEST_F(ConsoleTest, LocateRoundsHalvesToEvenAndRefusesPlacesOffTheScreen) {
   }
 }
 
+// Without cells the console still moves, scrolls and reports as one with cells would.
+TEST(ConsoleStreamTest, KeepsNoCellsUntilAskedThenStartsFromABlankScreen) {
+  Console with_cells;
+  Console stream{Console::StreamOnly{}};
+  RecordingListener with_cells_log, stream_log;
+  with_cells.set_listener(&with_cells_log);
+  stream.set_listener(&stream_log);
+  for (Console* console : {&with_cells, &stream}) {
+    for (int line = 0; line < 30; ++line) console->item("line\t" + std::to_string(line) + "\r");
+    console->color(14, 1);
+    console->clear();
+    console->item(std::string(85, 'z'));
+  }
+  EXPECT_EQ(stream_log.events, with_cells_log.events);
+  EXPECT_EQ(stream.row(), with_cells.row());
+  EXPECT_EQ(stream.column(), with_cells.column());
+
+  stream.keep_cells();
+  EXPECT_EQ(stream.cell(1, 1), (Cell{' ', 7, 0}));
+  stream.locate(25, 80);
+  stream.put_glyph('q');
+  EXPECT_EQ(stream.cell(25, 80), (Cell{'q', 14, 1}));
+}
+
 }  // namespace
 }  // namespace murmlix
 

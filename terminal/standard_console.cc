@@ -4,8 +4,7 @@
 
 namespace murmlix {
 
-StandardConsole::StandardConsole(Terminal& terminal)
-    : terminal_(terminal), to_terminal_(terminal.output_is_terminal()), stream_(terminal) {
+StandardConsole::StandardConsole(Terminal& terminal) : terminal_(terminal), stream_(terminal) {
   console_.set_listener(&stream_);
 }
 
@@ -27,33 +26,41 @@ StandardConsole::~StandardConsole() {
 
 // A terminal that cannot place the cursor cannot show a screen, any more than a small one can.
 void StandardConsole::begin_full_screen() {
-  if (!to_terminal_ || renderer_) return;
+  if (renderer_ || !terminal_.output_is_terminal()) return;
   if (!capabilities().cursor_addressing || !window_fits(false)) {
     raise(ErrorCode::kIllegalFunctionCall);
   }
   stream_.flush();
   console_.set_listener(nullptr);
+  console_.keep_cells();
   terminal_.hold_keys();  // keys typed while the screen is drawn are not echoed
-  renderer_.emplace(terminal_.output(), capabilities(), terminal_.charset());
+  renderer_ =
+      std::make_unique<ScreenRenderer>(terminal_.output(), capabilities(), terminal_.charset());
   terminal_.set_text_screen_taken(renderer_->leave_sequence());
   renderer_->begin();
 }
 
 void StandardConsole::begin_graphics() {
   if (graphics_) return;
-  if (!to_terminal_ || !GraphicsRenderer::can_show(capabilities()) || !window_fits(true)) {
+  if (!terminal_.output_is_terminal() || !GraphicsRenderer::can_show(capabilities()) ||
+      !window_fits(true)) {
     raise(ErrorCode::kIllegalFunctionCall);
   }
   stream_.flush();
   terminal_.hold_keys();  // keys typed while the picture is drawn are not echoed
-  graphics_.emplace(terminal_.output(), capabilities(), terminal_.charset());
+  graphics_ =
+      std::make_unique<GraphicsRenderer>(terminal_.output(), capabilities(), terminal_.charset());
   terminal_.set_graphics_taken(graphics_->leave_sequence());
   graphics_->begin();
 }
 
 void StandardConsole::show(const GraphicsScreen& screen) {
   if (!graphics_) return;
-  picture_ = screen;
+  if (picture_) {
+    *picture_ = screen;
+  } else {
+    picture_ = std::make_unique<GraphicsScreen>(screen);
+  }
   catch_up();
   if (!held_) graphics_->show(*picture_);
 }
@@ -72,7 +79,7 @@ void StandardConsole::flush() {
 bool StandardConsole::catch_up() {
   if (!terminal_.take_request()) return false;
   if (!renderer_ && !graphics_) return false;
-  held_ = !terminal_.holds_foreground() || !window_fits(graphics_.has_value());
+  held_ = !terminal_.holds_foreground() || !window_fits(graphics_ != nullptr);
   if (held_) return false;
   const bool given_back = terminal_.retake_screen();
   if (renderer_) renderer_->forget_terminal_state();

@@ -10,6 +10,7 @@
 // ours.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "common/console.h"
@@ -60,16 +61,16 @@ class StandardConsole : public Display {
   bool window_fits(bool graphics);
 
   Terminal& terminal_;
-  bool to_terminal_;
   // The full screen is not written to: the window is too small, or not ours.
   bool held_ = false;
   StreamOutput stream_;
-  Console console_;
+  Console console_{Console::StreamOnly{}};
+  // What only a full screen needs lives on the heap: a logon run's stack stays a page or two.
   std::optional<TerminalCapabilities> capabilities_;
-  std::optional<ScreenRenderer> renderer_;
-  std::optional<GraphicsRenderer> graphics_;
+  std::unique_ptr<ScreenRenderer> renderer_;
+  std::unique_ptr<GraphicsRenderer> graphics_;
   // The picture as last shown, for a repaint while a key is awaited.
-  std::optional<GraphicsScreen> picture_;
+  std::unique_ptr<GraphicsScreen> picture_;
   FlushingKeyboard keys_{*this};
 };
 

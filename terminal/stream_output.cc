@@ -12,8 +12,7 @@ constexpr std::size_t kFlushThreshold = 4096;
 
 }  // namespace
 
-StreamOutput::StreamOutput(Terminal& terminal)
-    : terminal_(terminal), to_terminal_(terminal.output_is_terminal()) {}
+StreamOutput::StreamOutput(Terminal& terminal) : terminal_(terminal) {}
 
 StreamOutput::~StreamOutput() { flush(); }
 
@@ -37,7 +36,7 @@ void StreamOutput::on_new_row() {
 }
 
 void StreamOutput::on_clear() {
-  if (to_terminal_) pending_ += "\x1b[H\x1b[2J";
+  if (terminal_.output_is_terminal()) pending_ += "\x1b[H\x1b[2J";
 }
 
 // A reader that went away (EPIPE) or any other failure drops the output: the program carries on.

@@ -26,7 +26,6 @@ class StreamOutput : public ConsoleListener {
 
  private:
   Terminal& terminal_;
-  bool to_terminal_;
   std::optional<Charset> charset_;
   std::string pending_;
 };
