@@ -1,28 +1,18 @@
 #include "platform/posix_terminal.h"
 
-#include <langinfo.h>
-#include <strings.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <clocale>
+#include <cstdlib>
 
 #include "platform/console_signals.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_size.h"
+#include "terminal/locale_charset.h"
 
 namespace murmlix {
-namespace {
-
-// Whether the locale's codeset (LC_CTYPE from the environment) is UTF-8.
-bool locale_is_utf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool PosixTerminal::output_is_terminal() {
   if (!output_is_terminal_) output_is_terminal_ = isatty(STDOUT_FILENO) == 1;
@@ -42,7 +32,10 @@ TerminalCapabilities PosixTerminal::capabilities() {
 }
 
 Charset PosixTerminal::charset() {
-  if (!charset_) charset_ = locale_is_utf8() ? Charset::kUtf8 : Charset::kRaw;
+  if (!charset_) {
+    charset_ =
+        charset_of_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  }
   return *charset_;
 }
 
