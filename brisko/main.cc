@@ -14,7 +14,7 @@ int main() {
   murmlix::make_standard_descriptors_safe();
   murmlix::install_signal_handlers();
   murmlix::PosixTerminal terminal;
-  murmlix::StandardConsole console(terminal);
+  murmlix::LineConsole console(terminal);
   murmlix::Env& env = murmlix::posix_env();
   try {
     murmlix::write_rumor_output(env, murmlix::random_pick(env));

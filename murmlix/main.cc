@@ -5,6 +5,7 @@
 #include "platform/standard_descriptors.h"
 #include "platform/terminfo_capabilities.h"
 #include "terminal/failure_report.h"
+#include "terminal/standard_console.h"
 
 int main(int argc, char** argv) {
   murmlix::make_standard_descriptors_safe();

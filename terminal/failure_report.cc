@@ -25,7 +25,7 @@ std::string report_line(const Failure& failure, std::string_view module) {
 
 }  // namespace
 
-void report_failure(StandardConsole& standard, const Failure& failure, std::string_view module) {
+void report_failure(LineConsole& standard, const Failure& failure, std::string_view module) {
   Console& console = standard.console();
   console.end_line();
   print_line(console, report_line(failure, module));

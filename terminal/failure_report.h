@@ -4,12 +4,12 @@
 #include <string_view>
 
 #include "common/error.h"
-#include "terminal/standard_console.h"
+#include "terminal/line_console.h"
 
 namespace murmlix {
 
 // The report line: message, module padded to 8, address; then, when a person is at the
 // terminal, waits for a key so the report stays readable.
-void report_failure(StandardConsole& console, const Failure& failure, std::string_view module);
+void report_failure(LineConsole& console, const Failure& failure, std::string_view module);
 
 }  // namespace murmlix

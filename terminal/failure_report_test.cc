@@ -29,7 +29,7 @@ TEST(FailureReportTest, WithNobodyToReadItIsTheLineAlone) {
     fake.input_is_terminal = c.input_is_terminal;
     fake.type("x");
     {
-      StandardConsole standard(fake);
+      LineConsole standard(fake);
       standard.console().item("Rumor");  // a line begun is ended first
       report_failure(standard, kFailure, "BRISKO");
     }
@@ -45,7 +45,7 @@ TEST(FailureReportTest, AtATerminalWaitsForAKeyTypedAfterTheReportWasReadable) {
   fake.type("x");
   fake.type("z");
   {
-    StandardConsole standard(fake);
+    LineConsole standard(fake);
     report_failure(standard, kFailure, "BRISKO");
   }
   const std::string report = "\n" + kReportLine + "\nHit any key to return to system";
@@ -57,11 +57,24 @@ TEST(FailureReportTest, AtATerminalWaitsForAKeyTypedAfterTheReportWasReadable) {
   EXPECT_EQ(fake.screen.take(), report + "\n");
 }
 
+// The shell resumed the program (raw keys again), then the sysop pressed a key.
+TEST(FailureReportTest, AResumeDuringTheWaitIsServedAndTheKeyStillEndsIt) {
+  FakeTerminal fake;
+  fake.stop_and_resume();
+  fake.type("x");
+  {
+    LineConsole standard(fake);
+    report_failure(standard, kFailure, "BRISKO");
+  }
+  EXPECT_TRUE(fake.events.empty());
+  EXPECT_FALSE(fake.take_request());  // served, not left waiting
+}
+
 TEST(FailureReportTest, AModuleNameOfEightOrMoreIsNotPadded) {
   FakeTerminal fake;
   fake.is_terminal = false;
   {
-    StandardConsole standard(fake);
+    LineConsole standard(fake);
     report_failure(standard, kFailure, "MURMLIXS");
   }
   EXPECT_EQ(fake.screen.take(), "\nPermission denied in module MURMLIXS at address 1A2B:00C4\n");
@@ -69,7 +82,7 @@ TEST(FailureReportTest, AModuleNameOfEightOrMoreIsNotPadded) {
 
 TEST(FailureReportTest, ATerminalThatWentAwayEndsTheWaitQuietly) {
   FakeTerminal fake;  // no key will ever come
-  StandardConsole standard(fake);
+  LineConsole standard(fake);
   EXPECT_NO_THROW(report_failure(standard, kFailure, "MURMLIX"));
 }
 

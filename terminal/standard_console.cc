@@ -4,53 +4,45 @@
 
 namespace murmlix {
 
-StandardConsole::StandardConsole(Terminal& terminal) : terminal_(terminal), stream_(terminal) {
-  console_.set_listener(&stream_);
-}
-
 StandardConsole::~StandardConsole() {
   catch_up();  // a resume or a window change just before the end
   if (held_) {
-    terminal_.give_screen_back();
+    terminal().give_screen_back();
   } else {
     if (graphics_) graphics_->end();
-    if (renderer_) renderer_->end(console_);
+    if (renderer_) renderer_->end(console());
   }
-  if (graphics_) terminal_.set_graphics_taken({});
-  if (renderer_) {
-    terminal_.set_text_screen_taken({});
-  } else {
-    stream_.flush();
-  }
+  if (graphics_) terminal().set_graphics_taken({});
+  if (renderer_) terminal().set_text_screen_taken({});
 }
 
 // A terminal that cannot place the cursor cannot show a screen, any more than a small one can.
 void StandardConsole::begin_full_screen() {
-  if (renderer_ || !terminal_.output_is_terminal()) return;
+  if (renderer_ || !terminal().output_is_terminal()) return;
   if (!capabilities().cursor_addressing || !window_fits(false)) {
     raise(ErrorCode::kIllegalFunctionCall);
   }
-  stream_.flush();
-  console_.set_listener(nullptr);
-  console_.keep_cells();
-  terminal_.hold_keys();  // keys typed while the screen is drawn are not echoed
+  stream().flush();
+  console().set_listener(nullptr);
+  console().keep_cells();
+  terminal().hold_keys();  // keys typed while the screen is drawn are not echoed
   renderer_ =
-      std::make_unique<ScreenRenderer>(terminal_.output(), capabilities(), terminal_.charset());
-  terminal_.set_text_screen_taken(renderer_->leave_sequence());
+      std::make_unique<ScreenRenderer>(terminal().output(), capabilities(), terminal().charset());
+  terminal().set_text_screen_taken(renderer_->leave_sequence());
   renderer_->begin();
 }
 
 void StandardConsole::begin_graphics() {
   if (graphics_) return;
-  if (!terminal_.output_is_terminal() || !GraphicsRenderer::can_show(capabilities()) ||
+  if (!terminal().output_is_terminal() || !GraphicsRenderer::can_show(capabilities()) ||
       !window_fits(true)) {
     raise(ErrorCode::kIllegalFunctionCall);
   }
-  stream_.flush();
-  terminal_.hold_keys();  // keys typed while the picture is drawn are not echoed
+  stream().flush();
+  terminal().hold_keys();  // keys typed while the picture is drawn are not echoed
   graphics_ =
-      std::make_unique<GraphicsRenderer>(terminal_.output(), capabilities(), terminal_.charset());
-  terminal_.set_graphics_taken(graphics_->leave_sequence());
+      std::make_unique<GraphicsRenderer>(terminal().output(), capabilities(), terminal().charset());
+  terminal().set_graphics_taken(graphics_->leave_sequence());
   graphics_->begin();
 }
 
@@ -68,20 +60,20 @@ void StandardConsole::show(const GraphicsScreen& screen) {
 void StandardConsole::flush() {
   const bool whole = catch_up();
   if (renderer_) {
-    if (!held_) renderer_->flush(console_);
+    if (!held_) renderer_->flush(console());
   } else {
-    stream_.flush();
+    LineConsole::flush();
   }
   // A picture waiting for a key has no show to come before the key.
   if (whole && graphics_ && picture_) graphics_->show(*picture_);
 }
 
 bool StandardConsole::catch_up() {
-  if (!terminal_.take_request()) return false;
+  if (!terminal().take_request()) return false;
   if (!renderer_ && !graphics_) return false;
-  held_ = !terminal_.holds_foreground() || !window_fits(graphics_ != nullptr);
+  held_ = !terminal().holds_foreground() || !window_fits(graphics_ != nullptr);
   if (held_) return false;
-  const bool given_back = terminal_.retake_screen();
+  const bool given_back = terminal().retake_screen();
   if (renderer_) renderer_->forget_terminal_state();
   if (graphics_) {
     if (given_back) {
@@ -94,7 +86,7 @@ bool StandardConsole::catch_up() {
 }
 
 bool StandardConsole::window_fits(bool graphics) {
-  const std::optional<Terminal::Size> size = terminal_.window_size();
+  const std::optional<Terminal::Size> size = terminal().window_size();
   if (!size) return !graphics;
   if (graphics) {
     return size->rows >= GraphicsScreen::kRows && size->columns >= GraphicsScreen::kColumns;
@@ -103,23 +95,8 @@ bool StandardConsole::window_fits(bool graphics) {
 }
 
 const TerminalCapabilities& StandardConsole::capabilities() {
-  if (!capabilities_) capabilities_ = terminal_.capabilities();
+  if (!capabilities_) capabilities_ = terminal().capabilities();
   return *capabilities_;
-}
-
-std::string StandardConsole::FlushingKeyboard::poll() {
-  owner_.flush();
-  return owner_.terminal_.poll_key();
-}
-
-// A terminal request wakes the wait: the screen is repainted before it waits again.
-std::string StandardConsole::FlushingKeyboard::wait() {
-  owner_.terminal_.hold_keys();  // no key typed while the screen is drawn is echoed
-  for (;;) {
-    owner_.flush();
-    std::string key = owner_.terminal_.wait_key_or_request();
-    if (!key.empty()) return key;
-  }
 }
 
 }  // namespace murmlix

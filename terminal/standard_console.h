@@ -1,6 +1,6 @@
-// The console and keyboard of a program, on a Terminal: the model shown on standard output, keys
-// from standard input. Until a feature takes the full screen the console is a stream of lines;
-// on a terminal a full-screen feature is rendered cell by cell.
+// The console and keyboard of a program with full screens, on a Terminal. Until a feature takes
+// the full screen the console is a stream of lines (LineConsole); on a terminal a full-screen
+// feature is rendered cell by cell.
 //
 // Once it holds the terminal, the program follows job control and window changes: stopped, it
 // gives the terminal back (the Terminal's signal handling); resumed or resized, it takes raw mode
@@ -13,28 +13,21 @@
 #include <memory>
 #include <optional>
 
-#include "common/console.h"
 #include "common/display.h"
 #include "common/graphics_screen.h"
-#include "common/keyboard.h"
 #include "common/terminal.h"
 #include "common/terminal_capabilities.h"
 #include "terminal/graphics_renderer.h"
+#include "terminal/line_console.h"
 #include "terminal/screen_renderer.h"
-#include "terminal/stream_output.h"
 
 namespace murmlix {
 
-class StandardConsole : public Display {
+class StandardConsole : public LineConsole, public Display {
  public:
-  explicit StandardConsole(Terminal& terminal);
+  explicit StandardConsole(Terminal& terminal) : LineConsole(terminal) {}
   // The end of the program: what was drawn is shown, the terminal given back as it was found.
   ~StandardConsole() override;
-
-  Console& console() { return console_; }
-  Terminal& terminal() { return terminal_; }
-  // Keys for the features: the screen is flushed before every poll and wait.
-  Keyboard& keyboard() { return keys_; }
 
   void begin_full_screen() override;
   void flush() override;
@@ -43,15 +36,6 @@ class StandardConsole : public Display {
   void show(const GraphicsScreen& screen) override;
 
  private:
-  class FlushingKeyboard : public Keyboard {
-   public:
-    explicit FlushingKeyboard(StandardConsole& owner) : owner_(owner) {}
-    std::string poll() override;
-    std::string wait() override;
-
-   private:
-    StandardConsole& owner_;
-  };
   // What the terminal can do, read on the first full screen.
   const TerminalCapabilities& capabilities();
   // Serves a terminal request. True when the full screen is to be drawn whole now.
@@ -60,18 +44,14 @@ class StandardConsole : public Display {
   // screen, as it always had, but not for the graphics picture.
   bool window_fits(bool graphics);
 
-  Terminal& terminal_;
   // The full screen is not written to: the window is too small, or not ours.
   bool held_ = false;
-  StreamOutput stream_;
-  Console console_{Console::StreamOnly{}};
   // What only a full screen needs lives on the heap: a logon run's stack stays a page or two.
   std::optional<TerminalCapabilities> capabilities_;
   std::unique_ptr<ScreenRenderer> renderer_;
   std::unique_ptr<GraphicsRenderer> graphics_;
   // The picture as last shown, for a repaint while a key is awaited.
   std::unique_ptr<GraphicsScreen> picture_;
-  FlushingKeyboard keys_{*this};
 };
 
 }  // namespace murmlix

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,7 +51,12 @@ class FakeTerminal : public Terminal {
   std::string wait_key_or_request() override {
     hold_keys();
     shown_at_key_reads.push_back(screen.peek());
-    if (request_pending) return {};
+    if (request_pending) {
+      // A console that never takes the request would wait here for ever.
+      if (++waits_while_pending > 100) throw std::logic_error("terminal request never taken");
+      return {};
+    }
+    waits_while_pending = 0;
     if (!typed_ahead.empty()) return take(typed_ahead);
     if (events.empty()) throw InputEnded();
     return next_event();
@@ -127,6 +133,7 @@ class FakeTerminal : public Terminal {
   }
 
   bool request_pending = false;
+  int waits_while_pending = 0;
 };
 
 }  // namespace murmlix::testing
