@@ -34,18 +34,23 @@ void check_replaceable(const FoundFile& target) {
   if (locked_by_other(old.fd.get(), {0, 0})) raise(ErrorCode::kPermissionDenied);
 }
 
-// Gives the new version the old file's permissions and, as root, its owner.
-void copy_ownership(int fd, const struct stat& old) {
-  if (::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != ::getegid())) {
-    (void)::fchown(fd, old.st_uid, old.st_gid);  // best effort: the content matters more
+// Gives the new version the old file's permissions and, as root, its owner; nothing to do (and
+// no system call) in the usual case of the same owner and the umask's permissions.
+void copy_ownership(const TemporaryFile& file, const struct stat& old) {
+  const struct stat& made = file.created();
+  if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) && ::geteuid() == 0) {
+    (void)::fchown(file.fd(), old.st_uid, old.st_gid);  // best effort: the content matters more
   }
-  if (::fchmod(fd, old.st_mode & 07777) != 0) raise_errno(errno);
+  if ((old.st_mode & 07777) != (made.st_mode & 07777) &&
+      ::fchmod(file.fd(), old.st_mode & 07777) != 0) {
+    raise_errno(errno);
+  }
 }
 
 class ReplacementFile : public OutputFile {
  public:
   explicit ReplacementFile(const FoundFile& target) : target_(target.path), temporary_(target_) {
-    if (target.status) copy_ownership(temporary_.fd(), *target.status);
+    if (target.status) copy_ownership(temporary_, *target.status);
   }
 
   // The usual write only copies: once the file failed or was committed no room is left, so

@@ -75,8 +75,7 @@ Lock lock_whole_file(int fd, short type) {
 }
 
 // A cleaner that took the file for a leftover just before our lock has removed it.
-bool still_linked(int fd) {
-  struct stat status;
+bool still_linked(int fd, struct stat& status) {
   return ::fstat(fd, &status) == 0 && status.st_nlink > 0;
 }
 
@@ -129,7 +128,7 @@ TemporaryFile::TemporaryFile(const std::string& target) {
     }
     // Where the file system keeps no locks, nobody can take our file for a leftover either.
     const Lock lock = lock_whole_file(fd.get(), F_WRLCK);
-    if (lock == Lock::kHeldByOther || !still_linked(fd.get())) {
+    if (lock == Lock::kHeldByOther || !still_linked(fd.get(), created_)) {
       if (tries == kMaxNameTries) raise_errno(EEXIST);
       continue;  // a cleaner has it: another name
     }

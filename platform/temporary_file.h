@@ -5,6 +5,8 @@
 // come round again or writers run in other process-id namespaces.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/unique_fd.h"
@@ -21,6 +23,8 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   int fd() const { return fd_.get(); }
+  // The file as it was created: its owner and permissions.
+  const struct stat& created() const { return created_; }
   // Closes the descriptor written through, which reports what a file system could not store.
   // Returns close(2)'s result.
   int close_for_writing();
@@ -30,6 +34,7 @@ class TemporaryFile {
  private:
   std::string path_;
   UniqueFd fd_;
+  struct stat created_ {};
 };
 
 // Removes the temporaries of target whose writers have ended.
