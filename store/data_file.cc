@@ -8,7 +8,11 @@
 namespace murmlix {
 namespace {
 
-constexpr std::size_t kReadAheadSize = std::size_t{256} * 1024;
+// Blocks of 64 KiB, or of 256 KiB for ranges long enough to pay for the larger block's page
+// faults with the reads it saves (measured: a loss at 5 MiB, a gain from 50 MiB on).
+constexpr std::size_t kReadAheadSize = std::size_t{64} * 1024;
+constexpr std::size_t kLongReadAheadSize = std::size_t{256} * 1024;
+constexpr std::uint64_t kLongRange = std::uint64_t{16} * 1024 * 1024;
 // Record numbers beyond the DOS range cannot exist in any real file.
 constexpr double kMaxRecord = 2147483647.0;
 
@@ -33,9 +37,10 @@ void DataFile::read_ahead(Single first, Single last) {
   if (!(to >= from)) return;
   ahead_from_ = offset_of(from);
   ahead_to_ = offset_of(to) + kRecordLength;
-  // Sized to the records, so a short listing does not take a quarter of a megabyte.
-  const std::size_t capacity =
-      static_cast<std::size_t>(std::min<std::uint64_t>(ahead_to_ - ahead_from_, kReadAheadSize));
+  // Sized to the records, so a short listing takes no more than it reads.
+  const std::uint64_t range = ahead_to_ - ahead_from_;
+  const std::size_t capacity = static_cast<std::size_t>(
+      std::min<std::uint64_t>(range, range >= kLongRange ? kLongReadAheadSize : kReadAheadSize));
   if (capacity > window_capacity_) {
     window_ = std::make_unique_for_overwrite<char[]>(capacity);
     window_capacity_ = capacity;

@@ -27,7 +27,7 @@ class DataFile {
   // As read(), without a copy: valid until the next read or write.
   std::string_view text(Single record);
   // Records first to last are about to be read in order (a listing): they are read ahead in
-  // blocks of up to 256 KiB instead of one 512-byte read each.
+  // blocks of up to 64 KiB, 256 KiB for a long range, instead of one 512-byte read each.
   void read_ahead(Single first, Single last);
   // Writes exactly 2 + L bytes at the record's start, and nothing when L is above 510.
   void write(Single record, std::string_view text);
