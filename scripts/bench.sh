@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Start-up benchmarks (Release build): brisko and murmlix R against a plain C program doing the
-# same system calls, on the default data file; murmlix L against a plain C listing of 100,000
-# rumors that must write the same bytes. Prints the figures; runs no tests.
+# Benchmarks (Release build): brisko and murmlix R against a plain C pick doing the least a pick
+# must, under a UTF-8 locale and under LC_ALL=C, on the default data file and on one of a million
+# rumors; murmlix L against plain C listings that must write the same bytes, from 1,000 to
+# 1,000,000 rumors. Prints the figures and the goals; runs no tests.
 #   PICK_RUNS=2000 LISTING_RUNS=30 scripts/bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,58 +40,90 @@ figure() {
   awk -v label="$1" -v field="$2" '$1 == label { print $field }' "$3"
 }
 
+# "met" when value <= limit.
 goal() {
-  awk -v ratio="$1" -v limit="$2" 'BEGIN { print (ratio <= limit ? "met" : "MISSED") }'
+  awk -v value="$1" -v limit="$2" 'BEGIN { print (value <= limit ? "met" : "MISSED") }'
 }
 
-echo "== random rumor: default data file, $pick_runs runs each (LANG=${LANG-}, LC_ALL=${LC_ALL-})"
+summary=$work/summary.txt
+: >"$summary"
+# One summary row: what, its figure, the goal it must meet.
+report() {
+  printf '%-56s %6s  goal <= %s: %s\n' "$1" "$2" "$3" "$(goal "$2" "$3")" >>"$summary"
+}
+
 pick=$work/pick
 mkdir "$pick"
 (
   cd "$pick"
   "$murmlix" L >/dev/null # any read creates the empty data file the reset needs
   "$murmlix" N >/dev/null
-  check_pick reference_pick "Brisko v1.2" "$bench/reference_pick"
-  check_pick brisko "Brisko v1.2" "$brisko"
-  check_pick "murmlix R" "MURMLIX v2.3" "$murmlix" R
 )
-"$bench/startup_bench" "$pick_runs" "$pick" "reference_pick=$bench/reference_pick" \
-  "brisko=$brisko" "murmlix-R=$murmlix R" | tee "$work/pick.txt"
+large_pick=$work/large-pick
+mkdir "$large_pick"
+"$bench/make_rumor_file" 1000000 "$large_pick/MURMLIX.DAT"
 
-echo
-echo "== listing: 100000 rumors, $listing_runs runs each"
-listing=$work/listing
-mkdir "$listing"
-"$bench/make_rumor_file" 100000 "$listing/MURMLIX.DAT"
+for directory in "$pick" "$large_pick"; do
+  rumors=$([[ $directory == "$pick" ]] && echo "default file" || echo "1,000,000 rumors")
+  for locale in C.UTF-8 C; do
+    echo "== random rumor, $rumors, LC_ALL=$locale: $pick_runs rounds"
+    (
+      cd "$directory"
+      export LC_ALL=$locale
+      check_pick reference_pick "Brisko v1.2" "$bench/reference_pick"
+      check_pick brisko "Brisko v1.2" "$brisko"
+      check_pick "murmlix R" "MURMLIX v2.3" "$murmlix" R
+    )
+    figures=$work/pick-$locale-$(basename "$directory").txt
+    LC_ALL=$locale "$bench/startup_bench" "$pick_runs" "$directory" \
+      "reference_pick=$bench/reference_pick" "brisko=$brisko" "murmlix-R=$murmlix R" |
+      tee "$figures"
+    reference_rss=$(figure reference_pick 4 "$figures")
+    for label in brisko murmlix-R; do
+      report "$label / reference_pick ($rumors, $locale)" "$(figure "$label" 5 "$figures")" 1.05
+      rss=$(awk -v a="$(figure "$label" 4 "$figures")" -v b="$reference_rss" \
+        'BEGIN { printf "%.3f", a / b }')
+      report "$label peak RSS / reference_pick's" "$rss" 1.1
+    done
+    echo
+  done
+done
+
+# Both C listings and murmlix L must write the same bytes, or the comparison is void.
 check_listing() {
+  local directory=$1 count=$2
   (
-    cd "$listing"
+    cd "$directory"
     rm -f murmlixs.ans
     "$murmlix" L >/dev/null
-    [[ $(wc -l <murmlixs.ans) -eq 100004 ]] || fail "murmlix L did not list 100000 rumors"
+    [[ $(wc -l <murmlixs.ans) -eq $((count + 4)) ]] || fail "murmlix L did not list $count rumors"
     mv murmlixs.ans "$work/expected.ans"
-    "$bench/reference_listing"
-    cmp murmlixs.ans "$work/expected.ans" ||
-      fail "reference_listing and murmlix L wrote different listings: the comparison is void"
+    for reference in reference_listing reference_listing_256k; do
+      "$bench/$reference"
+      cmp -s murmlixs.ans "$work/expected.ans" ||
+        fail "$reference and murmlix L wrote different listings: the comparison is void"
+    done
   )
 }
-check_listing
-"$bench/startup_bench" "$listing_runs" "$listing" "reference_listing=$bench/reference_listing" \
-  "murmlix-L=$murmlix L" | tee "$work/listing.txt"
-check_listing
 
-brisko_ratio=$(figure brisko 5 "$work/pick.txt")
-read_ratio=$(figure murmlix-R 5 "$work/pick.txt")
-listing_ratio=$(figure murmlix-L 5 "$work/listing.txt")
-echo
-echo "== summary (median wall-time ratio to the C reference, median peak RSS)"
-printf '%-32s %6s  goal <= 1.2: %s\n' "brisko / reference_pick" "$brisko_ratio" \
-  "$(goal "$brisko_ratio" 1.2)"
-printf '%-32s %6s  goal <= 1.2: %s\n' "murmlix R / reference_pick" "$read_ratio" \
-  "$(goal "$read_ratio" 1.2)"
-printf '%-32s %6s  goal <= 1.5: %s\n' "murmlix L / reference_listing" "$listing_ratio" \
-  "$(goal "$listing_ratio" 1.5)"
-for row in reference_pick:pick brisko:pick murmlix-R:pick reference_listing:listing \
-  murmlix-L:listing; do
-  printf '%-32s %6s KiB\n' "peak RSS ${row%%:*}" "$(figure "${row%%:*}" 4 "$work/${row#*:}.txt")"
+for count in 1000 10000 100000 1000000; do
+  listing=$work/listing-$count
+  mkdir "$listing"
+  "$bench/make_rumor_file" "$count" "$listing/MURMLIX.DAT"
+  runs=$((count >= 100000 ? listing_runs : listing_runs * 10))
+  echo "== listing: $count rumors, $runs rounds"
+  check_listing "$listing" "$count"
+  figures=$work/listing-$count.txt
+  "$bench/startup_bench" "$runs" "$listing" "reference_listing_256k=$bench/reference_listing_256k" \
+    "reference_listing=$bench/reference_listing" "murmlix-L=$murmlix L" | tee "$figures"
+  check_listing "$listing" "$count"
+  awk -v count="$count" '$1 == "murmlix-L" { printf "murmlix L: %.1f ns per rumor\n", $2 * 1000 / count }' \
+    "$figures"
+  [[ $count -eq 1000000 ]] && report "murmlix L / reference_listing_256k (1,000,000)" \
+    "$(figure murmlix-L 5 "$figures")" 1.15
+  rm -rf "$listing"
+  echo
 done
+
+echo "== summary (median of per-round time ratios; peak RSS as median ru_maxrss ratios)"
+cat "$summary"
