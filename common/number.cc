@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/ascii.h"
+
 namespace murmlix {
 
 namespace {
@@ -125,7 +127,7 @@ class Reader {
 
   bool take_either(char upper) {
     const char c = peek();
-    if (c != upper && c != upper + ('a' - 'A')) return false;
+    if (ascii_upper(c) != upper) return false;
     advance();
     return true;
   }

@@ -1,5 +1,6 @@
 #include "murmlix/dispatcher.h"
 
+#include "common/ascii.h"
 #include "murmlix/credits/credits.h"
 #include "murmlix/editor/add_replace.h"
 #include "murmlix/listing.h"
@@ -19,11 +20,7 @@ std::string option_word(int argc, const char* const* argv) {
   }
   std::size_t start = tail.find_first_not_of(' ');
   if (start == std::string::npos) return {};
-  std::string word = tail.substr(start, tail.find('\r', start) - start);
-  for (char& c : word) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return word;
+  return ascii_upper(std::string_view(tail).substr(start, tail.find('\r', start) - start));
 }
 
 void dispatch(Context& run, std::string_view word) {

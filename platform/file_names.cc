@@ -4,22 +4,11 @@
 
 #include <cerrno>
 
+#include "common/ascii.h"
 #include "common/error.h"
 
 namespace murmlix {
-namespace {
-
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string checked_file_name(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) raise(ErrorCode::kBadFileName);
@@ -33,7 +22,7 @@ std::optional<std::string> find_ignoring_case(const std::string& name) {
   std::optional<std::string> found;
   while (const dirent* entry = ::readdir(directory)) {
     std::string_view entry_name = entry->d_name;
-    if (equal_ignoring_ascii_case(entry_name, name) && (!found || entry_name < *found)) {
+    if (equal_ignoring_case(entry_name, name) && (!found || entry_name < *found)) {
       found = std::string(entry_name);
     }
   }

@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/ascii.h"
+
 namespace murmlix::testing {
 namespace {
-
-std::string upper(std::string_view name) {
-  std::string result(name);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
 
 class FakeRandomFile : public RandomFile {
  public:
@@ -70,24 +64,24 @@ void FakeEnv::count_operation() {
 }
 
 std::string* FakeEnv::find(std::string_view name) {
-  auto it = files.find(upper(name));
+  auto it = files.find(ascii_upper(name));
   return it == files.end() ? nullptr : &it->second;
 }
 
 std::unique_ptr<RandomFile> FakeEnv::open_shared(std::string_view name, FileMode) {
   count_operation();
-  files.try_emplace(upper(name));
-  return std::make_unique<FakeRandomFile>(*this, upper(name));
+  files.try_emplace(ascii_upper(name));
+  return std::make_unique<FakeRandomFile>(*this, ascii_upper(name));
 }
 
 void FakeEnv::remove_shared(std::string_view name) {
   count_operation();
-  if (files.erase(upper(name)) == 0) raise(ErrorCode::kFileNotFound);
+  if (files.erase(ascii_upper(name)) == 0) raise(ErrorCode::kFileNotFound);
 }
 
 std::unique_ptr<OutputFile> FakeEnv::replace_output(std::string_view name) {
   count_operation();
-  return std::make_unique<FakeOutputFile>(*this, upper(name));
+  return std::make_unique<FakeOutputFile>(*this, ascii_upper(name));
 }
 
 std::unique_ptr<SerialDevice> FakeEnv::open_serial() {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/ascii.h"
 #include "murmlix/editor/colour_chooser.h"
 #include "murmlix/editor/editor_state.h"
 #include "murmlix/editor/line_editor.h"
@@ -31,8 +32,7 @@ std::string composed_rumor(const EditorState& state) {
 
 char upper_case(const std::string& key) {
   if (key.size() != 1) return 0;
-  const char c = key[0];
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return ascii_upper(key[0]);
 }
 
 void show_result(Console& console, std::string_view message) {

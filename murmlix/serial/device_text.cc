@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/error.h"
 
 namespace murmlix {
@@ -15,18 +16,10 @@ constexpr std::string_view kDeviceName = "COM1:";
 constexpr std::array kSpeeds = {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200};
 constexpr int kLongestTimeoutMs = 65535;
 
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
 // The fields after the device name, upper-cased, blanks and tabs dropped.
 std::vector<std::string> fields_of(std::string_view text) {
   std::vector<std::string> fields(1);
-  for (char c : upper(text)) {
+  for (char c : ascii_upper(text)) {
     if (c == ',') {
       fields.emplace_back();
     } else if (c != ' ' && c != '\t') {
@@ -91,7 +84,8 @@ void apply_option(std::string_view field, PortSettings& settings) {
 }  // namespace
 
 PortSettings parse_device_text(std::string_view text) {
-  if (upper(text.substr(0, kDeviceName.size())) != kDeviceName) raise(ErrorCode::kBadFileName);
+  if (!equal_ignoring_case(text.substr(0, kDeviceName.size()), kDeviceName))
+    raise(ErrorCode::kBadFileName);
   std::vector<std::string> fields = fields_of(text.substr(kDeviceName.size()));
   fields.resize(std::max<std::size_t>(fields.size(), 4));
 
