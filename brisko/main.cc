@@ -8,6 +8,7 @@
 #include "platform/posix_terminal.h"
 #include "platform/standard_descriptors.h"
 #include "store/random_pick.h"
+#include "store/rumor_output.h"
 #include "terminal/failure_report.h"
 
 int main() {

@@ -9,6 +9,7 @@
 #include "murmlix/serial/serial_options.h"
 #include "murmlix/texts.h"
 #include "store/random_pick.h"
+#include "store/rumor_output.h"
 
 namespace murmlix {
 

@@ -6,6 +6,7 @@
 
 #include "common/file_channel.h"
 #include "murmlix/texts.h"
+#include "store/board_files.h"
 #include "store/data_file.h"
 
 namespace murmlix {

@@ -19,7 +19,7 @@ std::vector<std::string> default_rumors() {
 
 void reset_with_default_rumors(Context& run) {
   // The delete goes by the lower-case name; names match without regard to case.
-  run.env.remove_shared("murmlix.dat");
+  run.env.remove_shared(kDataFileName);
   DataFile data(run.env, FileMode::kWriteDenyRead);
   print_line(run.console, "Creating murmlix.dat and adding 6 default rumors...");
   data.write(1, "6");

@@ -9,10 +9,10 @@
 
 #include "common/env.h"
 #include "common/number.h"
+#include "store/board_files.h"
 
 namespace murmlix {
 
-inline constexpr std::string_view kDataFileName = "MURMLIX.DAT";
 inline constexpr std::size_t kRecordLength = 512;
 inline constexpr std::size_t kMaxTextLength = kRecordLength - 2;
 

@@ -18,11 +18,4 @@ std::string random_pick(Env& env) {
   return data.read(k + Single{1});
 }
 
-void write_rumor_output(Env& env, std::string_view text) {
-  std::unique_ptr<OutputFile> output = env.replace_output(kRumorOutputName);
-  output->write("\r\n");
-  output->write(text);
-  output->commit();
-}
-
 }  // namespace murmlix

@@ -1,0 +1,16 @@
+#include "store/rumor_output.h"
+
+#include <memory>
+
+#include "store/board_files.h"
+
+namespace murmlix {
+
+void write_rumor_output(Env& env, std::string_view text) {
+  std::unique_ptr<OutputFile> output = env.replace_output(kRumorOutputName);
+  output->write("\r\n");
+  output->write(text);
+  output->commit();
+}
+
+}  // namespace murmlix
