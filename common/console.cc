@@ -57,9 +57,9 @@ void Console::locate(Single row, Single column) {
   column_ = new_column;
 }
 
-void Console::color(Single foreground) { foreground_ = in_range(foreground, 0, kMaxForeground); }
+void Console::colour(Single foreground) { foreground_ = in_range(foreground, 0, kMaxForeground); }
 
-void Console::color(Single foreground, Single background) {
+void Console::colour(Single foreground, Single background) {
   const int new_foreground = in_range(foreground, 0, kMaxForeground);
   const int new_background = in_range(background, 0, kMaxBackground);
   foreground_ = new_foreground;

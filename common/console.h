@@ -49,8 +49,8 @@ class Console : public Channel {
   // Row 1 to 25, column 1 to 80 (rounded halves to even); anything else: Illegal function call.
   void locate(Single row, Single column);
   // Foreground 0 to 31, background 0 to 15; anything else: Illegal function call.
-  void color(Single foreground);
-  void color(Single foreground, Single background);
+  void colour(Single foreground);
+  void colour(Single foreground, Single background);
   // Rows 1 to 24 become blanks in the current colours; cursor to row 1, column 1.
   void clear();
 

@@ -86,7 +86,7 @@ TEST_F(ConsoleTest, LineEndAfterAFullRowMovesOneRow) {
 }
 
 TEST_F(ConsoleTest, NewRowFromRow24ScrollsRows1To24AndLeavesRow25) {
-  console.color(3, 1);
+  console.colour(3, 1);
   for (int row = 1; row <= Console::kRows; ++row) {
     console.locate(row, 1);
     console.item(std::string(1, static_cast<char>('A' + row)));
@@ -130,7 +130,7 @@ TEST_F(ConsoleTest, ClearBlanksRows1To24InTheCurrentColoursAndLeavesRow25) {
   console.item("status");
   console.locate(12, 40);
   console.item("text");
-  console.color(2, 4);
+  console.colour(2, 4);
   console.clear();
   expect_cursor(1, 1);
   for (int row = 1; row <= Console::kScrollRows; ++row) {
@@ -182,7 +182,7 @@ TEST_F(ConsoleTest, ControlBytesMoveTheCursorAndShowNoGlyph) {
 
 TEST_F(ConsoleTest, EveryOtherByteIsStoredAsAGlyphInTheCurrentColours) {
   const std::string controls = {7, 9, 10, 11, 12, 13, 28, 29, 30, 31};
-  console.color(17, 9);
+  console.colour(17, 9);
   for (int byte = 0; byte < 256; ++byte) {
     if (controls.find(static_cast<char>(byte)) != std::string::npos) continue;
     SCOPED_TRACE(byte);
@@ -248,11 +248,11 @@ TEST_F(ConsoleTest, ZoneMovesToTheNextZoneOrEndsTheLineNearTheRightEdge) {
 }
 
 TEST_F(ConsoleTest, ColoursAreStoredPerCellAndForegroundAloneKeepsTheBackground) {
-  console.color(4, 1);
+  console.colour(4, 1);
   console.item("a");
-  console.color(14);
+  console.colour(14);
   console.item("b");
-  console.color(2.5f, 12);  // halves round to even; background 8 to 15 is kept as given
+  console.colour(2.5f, 12);  // halves round to even; background 8 to 15 is kept as given
   console.item("c");
   EXPECT_EQ(console.cell(1, 1), (Cell{'a', 4, 1}));
   EXPECT_EQ(console.cell(1, 2), (Cell{'b', 14, 1}));
@@ -280,16 +280,16 @@ TEST_F(ConsoleTest, ColourOutOfRangeFailsAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.foreground << " on " << c.background);
-    console.color(3, 2);
-    expect_illegal_function_call([&] { console.color(c.foreground, c.background); });
+    console.colour(3, 2);
+    expect_illegal_function_call([&] { console.colour(c.foreground, c.background); });
     EXPECT_EQ(console.foreground(), 3);
     EXPECT_EQ(console.background(), 2);
   }
   for (const Single foreground : {-1.0f, 32.0f, 31.5f, kNaN}) {
-    expect_illegal_function_call([&] { console.color(foreground); });
+    expect_illegal_function_call([&] { console.colour(foreground); });
     EXPECT_EQ(console.foreground(), 3);
   }
-  console.color(31.4f, 15.4f);
+  console.colour(31.4f, 15.4f);
   EXPECT_EQ(console.foreground(), 31);
   EXPECT_EQ(console.background(), 15);
 }
@@ -331,7 +331,7 @@ TEST(ConsoleStreamTest, KeepsNoCellsUntilAskedThenStartsFromABlankScreen) {
   stream.set_listener(&stream_log);
   for (Console* console : {&with_cells, &stream}) {
     for (int line = 0; line < 30; ++line) console->item("line\t" + std::to_string(line) + "\r");
-    console->color(14, 1);
+    console->colour(14, 1);
     console->clear();
     console->item(std::string(85, 'z'));
   }

@@ -45,7 +45,7 @@ void GraphicsScreen::locate(Single row, Single column) {
   column_ = new_column;
 }
 
-void GraphicsScreen::color(Single attribute) {
+void GraphicsScreen::colour(Single attribute) {
   attribute_ = in_range(attribute, 0, kAttributes - 1);
 }
 

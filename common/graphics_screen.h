@@ -53,7 +53,7 @@ class GraphicsScreen : public Channel {
   // Row 1 to 30, column 1 to 80 (rounded halves to even); anything else: Illegal function call.
   void locate(Single row, Single column);
   // The attribute of the text printed from now on, 0 to 15; else Illegal function call.
-  void color(Single attribute);
+  void colour(Single attribute);
   // Every cell blank in the background; cursor to row 1, column 1.
   void clear();
   // Sets an entry from a packed value, blue * 65536 + green * 256 + red, rounded to the nearest

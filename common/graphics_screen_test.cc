@@ -93,7 +93,7 @@ TEST(GraphicsScreenTest, SwitchingTheModeBlanksTheScreenAndLoadsTheStandardColou
   EXPECT_EQ(screen.palette(15), (PaletteColour{63, 63, 63}));
 
   screen.set_palette(10, 62);
-  screen.color(3);
+  screen.colour(3);
   screen.locate(30, 70);
   screen.item("text");
   screen.switch_mode();
@@ -109,11 +109,11 @@ TEST(GraphicsScreenTest, SwitchingTheModeBlanksTheScreenAndLoadsTheStandardColou
 
 TEST(GraphicsScreenTest, PrintsInTheCurrentAttributeWrapsAndScrollsAtRow30) {
   GraphicsScreen screen;
-  screen.color(4);
+  screen.colour(4);
   screen.locate(1, 1);
   screen.item("top");
   screen.locate(29, 75);
-  screen.color(12);
+  screen.colour(12);
   screen.item("abcd");
   screen.item("ef");  // fits exactly: columns 79 and 80
   EXPECT_EQ(screen.column(), GraphicsScreen::kColumns + 1);
@@ -139,7 +139,7 @@ TEST(GraphicsScreenTest, PrintsInTheCurrentAttributeWrapsAndScrollsAtRow30) {
 
 TEST(GraphicsScreenTest, ZoneAndClear) {
   GraphicsScreen screen;
-  screen.color(2);
+  screen.colour(2);
   screen.item("a");
   screen.zone();
   EXPECT_EQ(screen.column(), 15);
@@ -177,7 +177,7 @@ TEST(GraphicsScreenTest, PositionsAndAttributesOutsideTheScreenAreRefused) {
   }
   for (Single attribute : {-1.0f, 16.0f, 15.5f, NAN}) {
     GraphicsScreen screen;
-    EXPECT_EQ(raised_code([&] { screen.color(attribute); }), ErrorCode::kIllegalFunctionCall)
+    EXPECT_EQ(raised_code([&] { screen.colour(attribute); }), ErrorCode::kIllegalFunctionCall)
         << attribute;
     EXPECT_EQ(screen.attribute(), 15);
   }

@@ -132,7 +132,7 @@ TEST_F(GraphicsRendererTest, EveryShowLeavesTheTerminalShowingThePicture) {
           picture.locate(pick(1, GraphicsScreen::kRows), pick(1, GraphicsScreen::kColumns));
           break;
         case 3:
-          picture.color(pick(0, 15));
+          picture.colour(pick(0, 15));
           break;
         case 4:
         case 5:
@@ -152,10 +152,10 @@ TEST_F(GraphicsRendererTest, EveryShowLeavesTheTerminalShowingThePicture) {
 TEST_F(GraphicsRendererTest, AShowRedrawsOnlyTheCellsThatLookDifferent) {
   Screen screen(output_, 30, 80);
   GraphicsScreen& picture = screen.picture;
-  picture.color(1);
+  picture.colour(1);
   picture.item("ones");
   picture.item("    ");  // blanks in 1: their colour cannot be seen
-  picture.color(2);
+  picture.colour(2);
   picture.item("twos");
   screen.show();
 
@@ -224,7 +224,7 @@ TEST_F(GraphicsRendererTest, AfterForgettingTheTerminalAShowTakesItAndPaintsTheP
     SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
     Screen screen(output_, rows, columns);
     screen.picture.set_palette(0, 5 * 65536.0f);
-    screen.picture.color(3);
+    screen.picture.colour(3);
     screen.picture.item(std::string(30 * 80 - 1, '\xdb'));
     screen.show();
     // As a stop leaves it, with a shell's lines on the text screen.
@@ -280,7 +280,7 @@ TEST_F(GraphicsRendererTest, InTheTerminalsOwnPaletteCellsAreDrawnOnceAndAFadeSe
   EXPECT_EQ(output_.take(), "\x1b[?1049h\x1b[?25l\x1b[?7l<0:0,0,0>\x1b[0;37;40m\x1b[2J\x1b[H");
   GraphicsScreen picture;
   picture.switch_mode();
-  picture.color(10);
+  picture.colour(10);
   picture.item("ZYRK");
   renderer.show(picture);
   const std::string first = output_.take();
@@ -306,7 +306,7 @@ TEST_F(GraphicsRendererTest, ElseEachColourIsTheNearestTheTerminalHas) {
     capabilities.true_colour = false;
     capabilities.colours = colours;
     Screen screen(output_, 30, 80, Charset::kUtf8, capabilities);
-    screen.picture.color(4);
+    screen.picture.colour(4);
     screen.picture.item("red");
     screen.picture.set_palette(4, 40);  // a dark red of 40 of 63
     const std::string written = screen.show();

@@ -128,7 +128,7 @@ const Drawing kDrawings[] = {
      [](Console& console) {
        for (int foreground = 0; foreground < 32; ++foreground) {
          for (int background = 0; background < 16; ++background) {
-           console.color(foreground, background);
+           console.colour(foreground, background);
            console.item("x");
          }
        }
@@ -138,14 +138,14 @@ const Drawing kDrawings[] = {
        console.item("gone after the clear");
        console.locate(25, 1);
        console.item("row 25 stays");
-       console.color(14, 1);
+       console.colour(14, 1);
        console.clear();
        console.item("after");
      }},
     {"scrolling",
      [](Console& console) {
        for (int line = 0; line < 40; ++line) {
-         console.color(line % 16, line / 16 + 1);
+         console.colour(line % 16, line / 16 + 1);
          console.item("line " + std::to_string(line));
          console.end_line();
        }
@@ -155,23 +155,23 @@ const Drawing kDrawings[] = {
        console.locate(3, 1);
        console.item(repeated("wrapping ", 200));
        console.locate(24, 1);
-       console.color(2, 0);
+       console.colour(2, 0);
        console.item(repeated("scroll ", 100));
        console.locate(25, 1);
-       console.color(15, 4);
+       console.colour(15, 4);
        console.item(repeated("row 25 ", 79));
-       console.color(12, 3);
+       console.colour(12, 3);
        console.item("Z");
      }},
     {"blink on, off and on again",
      [](Console& console) {
-       console.color(16 + 14, 1);
+       console.colour(16 + 14, 1);
        console.item("blink");
-       console.color(14, 1);
+       console.colour(14, 1);
        console.item("steady");
-       console.color(16 + 4, 9);
+       console.colour(16 + 4, 9);
        console.item("blink on bright background");
-       console.color(4, 9);
+       console.colour(4, 9);
        console.item("x");
      }},
     {"every glyph a cell can hold (the console acts on the other bytes)",
@@ -376,7 +376,7 @@ TEST_F(ScreenRendererTest, IncrementalFlushesKeepTheScreenEqualToTheModel) {
         case 8:
         case 9:
         case 10:
-          model.color(pick(0, 31), pick(0, 15));
+          model.colour(pick(0, 31), pick(0, 15));
           break;
         default:
           model.item(std::string(pick(1, 3), glyph_pool[pick(0, 9)]));
@@ -405,32 +405,32 @@ TEST_F(ScreenRendererTest, SmallChangeWritesOnlyThatChange) {
       {"a letter and the drawn cursor after it",
        [](Console& console) {
          console.locate(12, 40);
-         console.color(14, 1);
+         console.colour(14, 1);
          console.item("k");
-         console.color(16 + 15, 4);
+         console.colour(16 + 15, 4);
          console.item("\xdb");
        },
        47},
       {"a colour alone and blink alone",
        [](Console& console) {
          console.locate(5, 1);  // "co" in 5 blinking on 5
-         console.color(2, 5);
+         console.colour(2, 5);
          console.item("c");
-         console.color(5, 5);
+         console.colour(5, 5);
          console.item("o");
        },
        47},
       {"the bottom-right cell",
        [](Console& console) {
          console.locate(25, 80);
-         console.color(1, 7);
+         console.colour(1, 7);
          console.item("\xb1");
        },
        31},
       {"blanks in another foreground",
        [](Console& console) {
          console.locate(20, 1);
-         console.color(3, 0);
+         console.colour(3, 0);
          console.item(std::string(Console::kColumns, ' '));
        },
        0},
@@ -439,7 +439,7 @@ TEST_F(ScreenRendererTest, SmallChangeWritesOnlyThatChange) {
     SCOPED_TRACE(change.name);
     Screen screen(output_, 25, 80);
     for (int row = 1; row <= 12; ++row) {
-      screen.model.color(row + 16, row);
+      screen.model.colour(row + 16, row);
       screen.model.item(repeated("coloured text ", 80));
     }
     screen.flush();
@@ -456,7 +456,7 @@ TEST_F(ScreenRendererTest, RepaintsAfterAFailedWrite) {
 
   output_.refusing = true;  // as a terminal that went away
   screen.model.locate(10, 1);
-  screen.model.color(12, 1);
+  screen.model.colour(12, 1);
   screen.model.item("lost on the way");
   screen.renderer.flush(screen.model);
   output_.refusing = false;
@@ -479,7 +479,7 @@ TEST_F(ScreenRendererTest, AfterForgettingTheTerminalAFlushRepaintsTheWholeWindo
   for (const auto& [rows, columns] : kWindows) {
     SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
     Screen screen(output_, rows, columns);
-    screen.model.color(14, 1);
+    screen.model.colour(14, 1);
     screen.model.item("top");
     screen.model.locate(25, 1);
     screen.model.item(repeated("bottom ", 80));
@@ -538,10 +538,10 @@ TEST_F(ScreenRendererTest, EndPutsTheCursorBelowTheScreen) {
       {"a background counts, an unseen foreground does not",
        [](Console& console) {
          console.locate(12, 1);
-         console.color(7, 1);
+         console.colour(7, 1);
          console.item(" ");
          console.locate(15, 1);
-         console.color(3, 0);
+         console.colour(3, 0);
          console.item("   ");
          console.locate(1, 1);
        },

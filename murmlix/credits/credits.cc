@@ -83,7 +83,7 @@ class Credits {
   void show() {
     run_.display.begin_graphics();
     screen_.switch_mode();
-    screen_.color(kTitleAttribute);
+    screen_.colour(kTitleAttribute);
     screen_.clear();
     // Whatever is drawn in the title attribute stays invisible until the fade-in.
     screen_.set_palette(kTitleAttribute, packed(0, 0));
@@ -111,7 +111,7 @@ class Credits {
   void prompt_and_fade_out() {
     credit_line();
     screen_.locate(kPromptRow, kPromptColumn);
-    screen_.color(kTitleAttribute);
+    screen_.colour(kTitleAttribute);
     print_line(screen_, kPrompt);
     run_.display.show(screen_);
     key_wait();
@@ -120,11 +120,11 @@ class Credits {
 
   void credit_line() {
     set_line_attributes([](int) { return packed(kDarkRed, 0); });
-    screen_.color(kBackground);
+    screen_.colour(kBackground);
     print_line(screen_, "");
     screen_.item(std::string(kLineIndent, ' '));
     for (const Piece& piece : kCreditLine) {
-      screen_.color(piece.attribute);
+      screen_.colour(piece.attribute);
       screen_.item(piece.text);
     }
     ramp();

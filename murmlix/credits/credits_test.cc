@@ -314,7 +314,7 @@ TEST(CreditsRefusedTest, WithoutTheGraphicsPictureNothingHappens) {
   testing::FakeKeyboard keyboard{"a"};
   Context run{env, console, display, keyboard};
   GraphicsScreen screen;
-  screen.color(3);
+  screen.colour(3);
   EXPECT_EQ(raised_code([&] { show_credits(run, screen); }), ErrorCode::kIllegalFunctionCall);
   EXPECT_EQ(display.shows, 0);
   EXPECT_EQ(keyboard.keys.size(), 1U) << "no key was polled";

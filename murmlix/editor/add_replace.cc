@@ -48,7 +48,7 @@ void draw_editing_screen(Console& console, Single count) {
   draw_editor_legend(console);
   console.locate(3, 1);
   print_line(console, "Enter Rumor Data [Maximum length perline: 75]: ");
-  console.color(15, 0);
+  console.colour(15, 0);
   console.locate(kRumorRow, kRumorStartColumn);
   console.item("[");
 }
@@ -94,7 +94,7 @@ void add_or_replace_rumor(Context& run) {
   if (rumor.empty()) return;
   rumor += state.reset_sequence;
 
-  run.console.color(kQuestionForeground, kQuestionBackground);
+  run.console.colour(kQuestionForeground, kQuestionBackground);
   run.console.locate(kQuestionRow, 1);
   print_line(run.console, "Save rumor, Abort, Replace exsisting rumor [S/A/R]");
   const char answer = upper_case(run.keyboard.wait());

@@ -70,7 +70,7 @@ void draw_editor_legend(Console& console) {
   console.end_line();
   print_line(console, "press CTRL-K to choose Kolors.....");
   for (const ColourChoice& choice : kColourChoices) {
-    console.color(choice.legend_foreground, 0);
+    console.colour(choice.legend_foreground, 0);
     print_line(console, choice.legend);
   }
 }

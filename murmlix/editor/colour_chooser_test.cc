@@ -90,7 +90,7 @@ TEST_F(ColourChooserTest, AnswersGiveTheSequenceAndTheEchoForeground) {
 
 TEST_F(ColourChooserTest, QuestionsOnRowNineInTheColourBeforeTheDialogue) {
   state.echo_foreground = 4;
-  console.color(4, 8);
+  console.colour(4, 8);
   choose("2yn");
   EXPECT_EQ(keyboard.questions,
             (std::vector<std::string>{"Which Color: " + std::string(26, ' '),

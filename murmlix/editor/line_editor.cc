@@ -22,7 +22,7 @@ constexpr int kDisplayColumns = 80;
 constexpr int kBlankedCells = 84;
 
 void use_echo_colour(Console& console, const EditorState& state) {
-  console.color(state.echo_foreground, state.echo_background);
+  console.colour(state.echo_foreground, state.echo_background);
 }
 
 void blank_at(Console& console, const EditorState& state, int column) {
@@ -47,7 +47,7 @@ void start_line(Console& console, EditorState& state) {
 
 void draw_cursor(Console& console, const EditorState& state) {
   console.locate(state.row, state.text_column + 1);
-  console.color(kCursorForeground, 0);
+  console.colour(kCursorForeground, 0);
   console.put_glyph(kCursorBlock);
   use_echo_colour(console, state);
 }
@@ -121,7 +121,7 @@ void next_line(Console& console, EditorState& state) {
   state.line_limit = kRumorLineLimit;
   state.row = kRumorRow;
   state.start_column = kRumorStartColumn;
-  console.color(kLineStartForeground, 0);
+  console.colour(kLineStartForeground, 0);
   console.locate(kRumorRow, 1);
   console.item(std::string(kBlankedCells, ' '));
   console.locate(kRumorRow, kRumorStartColumn);
