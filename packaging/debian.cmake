@@ -1,6 +1,7 @@
-# `cpack -G DEB` in the build directory makes the Debian package: the two programs and their
-# manual pages under /usr, depending on what dpkg-shlibdeps finds they link (only the C library)
-# and on libtinfo6, which murmlix loads for its full screens.
+# `cpack -G DEB` in the build directory makes the Debian package: the two programs, their
+# manual pages, and the copyright file and changelog Debian asks of every package, under /usr,
+# depending on what dpkg-shlibdeps finds they link (only the C library) and on libtinfo6, which
+# murmlix loads for its full screens.
 set(MURMLIX_MAINTAINER "Murmlix maintainers <murmlix@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 
@@ -26,6 +27,35 @@ set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libtinfo6)
+
+# Debian's copyright file (machine-readable format) carries LICENSE's own text: indented, with
+# " ." for a blank line.
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE license)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
+if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+)$")
+  message(FATAL_ERROR "LICENSE needs a line 'Copyright (c) ...', a blank line and the licence")
+endif()
+set(MURMLIX_COPYRIGHT "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" license)
+string(REPLACE "\n\n" "\n.\n" license "${license}")
+string(REPLACE "\n" "\n " MURMLIX_LICENSE_TEXT " ${license}")
+set(debian_docs ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${debian_docs}/copyright @ONLY)
+
+# The changelog's one entry names the version the package gets; gzip -n keeps it reproducible.
+set(MURMLIX_DEBIAN_VERSION "${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.Debian.in ${debian_docs}/changelog.Debian @ONLY)
+find_program(GZIP_PROGRAM gzip REQUIRED)
+add_custom_command(
+  OUTPUT ${debian_docs}/changelog.Debian.gz
+  COMMAND ${GZIP_PROGRAM} -9 -n -c changelog.Debian > changelog.Debian.gz
+  WORKING_DIRECTORY ${debian_docs}
+  DEPENDS ${debian_docs}/changelog.Debian
+  VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS ${debian_docs}/changelog.Debian.gz)
+
+install(FILES ${debian_docs}/copyright ${debian_docs}/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 include(CPack)
 

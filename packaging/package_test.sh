@@ -3,7 +3,8 @@
 # runs the programs from there: what a sysop gets from the package, not from the build tree.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
-check_page="$(cd "$(dirname "$0")/../man" && pwd)/check_page.sh"
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+check_page="$source_dir/man/check_page.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -26,6 +27,8 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 expected_files="./usr/bin/brisko
 ./usr/bin/murmlix
+./usr/share/doc/murmlix/changelog.Debian.gz
+./usr/share/doc/murmlix/copyright
 ./usr/share/man/man1/brisko.1.gz
 ./usr/share/man/man1/murmlix.1.gz"
 actual_files="$(cd "$root" && find . -type f | sort)"
@@ -35,6 +38,30 @@ $actual_files"
 if ldd "$root/usr/bin/murmlix" "$root/usr/bin/brisko" | grep -F -e "not found" -e "$build"; then
   fail "unresolved or build-tree libraries"
 fi
+
+# The copyright file is in Debian's machine-readable format and carries LICENSE word for word.
+copyright="$root/usr/share/doc/murmlix/copyright"
+[ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "copyright is not in the machine-readable format"
+grep -qx "Files: \*" "$copyright" && grep -qx "License: Expat" "$copyright" ||
+  fail "copyright has no 'Files: *' paragraph under the Expat licence"
+[ "$(grep "^Copyright: " "$copyright")" = "Copyright: $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")" ] ||
+  fail "copyright names other holders than LICENSE"
+[ "$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2)" = \
+  "$(sed -n '/^Copyright (c) /,$p' "$source_dir/LICENSE" | tail -n +3 | sed 's/^$/./; s/^/ /')" ] ||
+  fail "copyright's licence text differs from LICENSE"
+
+# The changelog is gzipped without name or time (reproducible), and its one entry is this package.
+changelog="$root/usr/share/doc/murmlix/changelog.Debian.gz"
+[ "$(od -An -tx1 -N8 "$changelog" | tr -d ' \n')" = 1f8b080000000000 ] ||
+  fail "changelog is not gzip -n: $(od -An -tx1 -N8 "$changelog")"
+zcat "$changelog" >"$work/changelog"
+entry() { dpkg-parsechangelog -l "$work/changelog" -S "$1"; }
+[ "$(entry Version)" = "$(dpkg-deb -f "$deb" Version)" ] || fail "changelog version $(entry Version)"
+[ "$(entry Distribution) $(entry Urgency)" = "unstable low" ] || fail "changelog distribution, urgency"
+[ "$(entry Maintainer)" = "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "changelog maintainer"
+[ "$(TZ=UTC0 date -R -d "$(entry Date)")" = "$(entry Date)" ] ||
+  fail "changelog date '$(entry Date)' is not RFC 2822 in UTC"
 
 board="$work/board"
 mkdir "$board"
