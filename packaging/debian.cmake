@@ -1,7 +1,7 @@
 # `cpack -G DEB` in the build directory makes the Debian package: the two programs, their
-# manual pages, and the copyright file and changelog Debian asks of every package, under /usr,
-# depending on what dpkg-shlibdeps finds they link (only the C library) and on libtinfo6, which
-# murmlix loads for its full screens.
+# manual pages, the copyright file and changelog Debian asks of every package, and bash
+# completion for murmlix, under /usr, depending on what dpkg-shlibdeps finds they link (only the
+# C library) and on libtinfo6, which murmlix loads for its full screens.
 set(MURMLIX_MAINTAINER "Murmlix maintainers <murmlix@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 
@@ -56,6 +56,9 @@ add_custom_target(debian_changelog ALL DEPENDS ${debian_docs}/changelog.Debian.g
 
 install(FILES ${debian_docs}/copyright ${debian_docs}/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# bash-completion loads a command's completion on first use from a file named after it.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/murmlix.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME murmlix)
 
 include(CPack)
 

@@ -27,6 +27,7 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 expected_files="./usr/bin/brisko
 ./usr/bin/murmlix
+./usr/share/bash-completion/completions/murmlix
 ./usr/share/doc/murmlix/changelog.Debian.gz
 ./usr/share/doc/murmlix/copyright
 ./usr/share/man/man1/brisko.1.gz
@@ -62,6 +63,25 @@ entry() { dpkg-parsechangelog -l "$work/changelog" -S "$1"; }
 [ "$(entry Maintainer)" = "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "changelog maintainer"
 [ "$(TZ=UTC0 date -R -d "$(entry Date)")" = "$(entry Date)" ] ||
   fail "changelog date '$(entry Date)' is not RFC 2822 in UTC"
+
+# Completion offers the option words of murmlix(1)'s synopsis for the first argument, upper case
+# even when the word was begun in lower case, and nothing after it.
+synopsis_words="$(zcat "$root/usr/share/man/man1/murmlix.1.gz" | sed -n 's/^\.RB \[ \(.*\) \]$/\1/p' |
+  tr -d '|' | xargs -n 1 | sort | xargs)"
+[ -n "$synopsis_words" ] || fail "no option words in murmlix(1)'s synopsis"
+completions="$(bash -c 'source "$1"
+  function=$(complete -p murmlix | sed -n "s/.* -F \([^ ]*\) .*/\1/p")
+  for line in "murmlix " "murmlix c" "murmlix R "; do
+    read -ra COMP_WORDS <<<"$line"
+    [ "${line: -1}" = " " ] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    "$function"
+    echo "$line|$(printf "%s\n" "${COMPREPLY[@]}" | sort | xargs)"
+  done' bash "$root/usr/share/bash-completion/completions/murmlix")"
+[ "$completions" = "murmlix |$synopsis_words
+murmlix c|C1
+murmlix R |" ] || fail "completions (command line|offered words):
+$completions"
 
 board="$work/board"
 mkdir "$board"
