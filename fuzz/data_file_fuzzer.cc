@@ -142,7 +142,7 @@ class Run {
     model_.replace(offset, bytes.size(), bytes);
   }
 
-  testing::FakeEnv env_;
+  test::FakeEnv env_;
   std::string model_;
   std::optional<DataFile> data_;
 };

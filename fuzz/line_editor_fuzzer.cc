@@ -109,10 +109,10 @@ void check_state(const Console& console, const EditorState& state, bool waiting,
 
   // The field shows the visible text, the cursor block after it, blanks and the closing "]".
   const int first = state.start_column + 1;
-  FUZZ_CHECK(testing::shown(console, state.row, first, state.text_column) == parsed.visible);
+  FUZZ_CHECK(test::shown(console, state.row, first, state.text_column) == parsed.visible);
   if (waiting) FUZZ_CHECK(console.cell(state.row, state.text_column + 1).glyph == kCursorBlock);
   if (visible < base_limit) {
-    FUZZ_CHECK(testing::shown(console, state.row, state.text_column + 2, first + base_limit - 1) ==
+    FUZZ_CHECK(test::shown(console, state.row, state.text_column + 2, first + base_limit - 1) ==
                std::string(static_cast<std::size_t>(base_limit - visible - 1), ' '));
     const unsigned char bracket = console.cell(state.row, first + base_limit).glyph;
     FUZZ_CHECK(bracket == ']' || (bracket_covered && bracket == ' '));
@@ -124,7 +124,7 @@ void check_state(const Console& console, const EditorState& state, bool waiting,
 template <typename Check>
 class CheckingKeyboard : public Keyboard {
  public:
-  CheckingKeyboard(testing::FakeKeyboard& keys, Check check) : keys_(keys), check_(check) {}
+  CheckingKeyboard(test::FakeKeyboard& keys, Check check) : keys_(keys), check_(check) {}
   std::string poll() override { return keys_.poll(); }
   std::string wait() override {
     check_();
@@ -132,12 +132,12 @@ class CheckingKeyboard : public Keyboard {
   }
 
  private:
-  testing::FakeKeyboard& keys_;
+  test::FakeKeyboard& keys_;
   Check check_;
 };
 
 // Each byte a key, except that 00h and the byte after it are one extended key; ESCs left out.
-void queue_script(testing::FakeKeyboard& keyboard, std::string_view bytes) {
+void queue_script(test::FakeKeyboard& keyboard, std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\0') {
       // A lone 00h at the end has no scan code after it: no key.
@@ -156,7 +156,7 @@ void use_number_field(EditorState& state) {
 
 // The rumor field, then after Enter the number field, as the replace question uses it.
 void edit_fields(std::string_view keys, bool number_field_first) {
-  testing::FakeKeyboard script;
+  test::FakeKeyboard script;
   queue_script(script, keys);
   Console console;
   EditorState state;
@@ -265,15 +265,15 @@ void check_data_file(const std::string& before, const std::string& after, Single
 }
 
 void add_or_replace(std::string_view keys, unsigned char file_pick) {
-  testing::FakeEnv env;
+  test::FakeEnv env;
   const std::string before = data_file(file_pick);
   if (!before.empty()) env.files[std::string(kDataFileName)] = before;
   const Single count = to_number(before.empty() ? std::string() : before.substr(2, before[0]));
 
-  testing::FakeKeyboard script;
+  test::FakeKeyboard script;
   queue_script(script, keys);
   Console console;
-  testing::FakeDisplay display;
+  test::FakeDisplay display;
   // Nothing reaches the file while the sysop types or answers.
   auto unchanged = [&] {
     check_console(console);

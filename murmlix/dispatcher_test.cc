@@ -43,15 +43,15 @@ TEST(OptionWordTest, TailIsNormalisedAsTheCommandLineIs) {
 
 struct Outcome {
   std::string console;
-  testing::FakeEnv env;
+  test::FakeEnv env;
 };
 
-Outcome run_word(std::string_view word, testing::FakeEnv env = {}) {
+Outcome run_word(std::string_view word, test::FakeEnv env = {}) {
   Outcome outcome{"", std::move(env)};
   Console console;
-  testing::ConsoleTranscript transcript(console);
-  testing::FakeDisplay display;
-  testing::FakeKeyboard keyboard;
+  test::ConsoleTranscript transcript(console);
+  test::FakeDisplay display;
+  test::FakeKeyboard keyboard;
   Context run{outcome.env, console, display, keyboard};
   try {
     dispatch(run, word);
@@ -86,7 +86,7 @@ TEST(DispatchTest, LListsThenPrintsTheBanner) {
 }
 
 TEST(DispatchTest, FeaturesThatEndTheProgramPrintNoBanner) {
-  testing::FakeEnv with_data;
+  test::FakeEnv with_data;
   with_data.files["MURMLIX.DAT"] = "";
   Outcome reset = run_word("N", with_data);
   EXPECT_EQ(reset.console, "Creating murmlix.dat and adding 6 default rumors...\n");
@@ -100,7 +100,7 @@ TEST(DispatchTest, FeaturesThatEndTheProgramPrintNoBanner) {
 }
 
 TEST(DispatchTest, AFailureShowsOnlyTheMainHandlerLine) {
-  testing::FakeEnv broken;
+  test::FakeEnv broken;
   broken.files["MURMLIX.DAT"] = std::string("\xFF\xFF", 2);
   EXPECT_EQ(run_word("R", broken).console, std::string(kMainHandlerLine) + "\n");
   EXPECT_EQ(run_word("L", broken).console, std::string(kMainHandlerLine) + "\n");

@@ -14,16 +14,16 @@ namespace {
 const std::string kHead = std::string(28, ' ') + "  Murmlix v2.3\xE1\r\n" + std::string(28, ' ') +
                           "- Rumor Listing -\r\n\r\n";
 
-std::string list(testing::FakeEnv& env) {
+std::string list(test::FakeEnv& env) {
   Console console;
-  testing::FakeDisplay display;
-  testing::FakeKeyboard keyboard;
+  test::FakeDisplay display;
+  test::FakeKeyboard keyboard;
   Context run{env, console, display, keyboard};
   write_rumor_listing(run);
   return *env.find(kListingName);
 }
 
-void store(testing::FakeEnv& env, std::string_view count, std::vector<std::string> rumors) {
+void store(test::FakeEnv& env, std::string_view count, std::vector<std::string> rumors) {
   DataFile data(env, FileMode::kWriteDenyRead);
   data.write(1, count);
   Single record = 2;
@@ -31,7 +31,7 @@ void store(testing::FakeEnv& env, std::string_view count, std::vector<std::strin
 }
 
 TEST(ListingTest, DefaultRumorsAreListedByteForByte) {
-  testing::FakeEnv env;
+  test::FakeEnv env;
   store(env, "6", default_rumors());
   std::string expected = kHead + "Total Rumors listed: 6 \r\n";
   int k = 1;
@@ -55,7 +55,7 @@ TEST(ListingTest, CountsListWhatTheLoopReaches) {
       {"3", 1, "Total Rumors listed: 3 \r\n 1 - r1\r\n 2 - \r\n 3 - \r\n"},
   };
   for (const Case& c : cases) {
-    testing::FakeEnv env;
+    test::FakeEnv env;
     std::vector<std::string> rumors;
     for (int k = 1; k <= c.rumors_stored; ++k)
       rumors.push_back(std::string("r") + std::to_string(k));
@@ -65,12 +65,12 @@ TEST(ListingTest, CountsListWhatTheLoopReaches) {
 }
 
 TEST(ListingTest, MissingDataFileGivesTheHeadAndCountZero) {
-  testing::FakeEnv env;
+  test::FakeEnv env;
   EXPECT_EQ(list(env), kHead + "Total Rumors listed: 0 \r\n");
 }
 
 TEST(ListingTest, RumorsWithLineEndsAndTwoDigitNumbersAreWrittenUnchanged) {
-  testing::FakeEnv env;
+  test::FakeEnv env;
   std::vector<std::string> rumors(10, "x");
   rumors[0] = "a\r\nb";
   store(env, "10", rumors);
@@ -80,7 +80,7 @@ TEST(ListingTest, RumorsWithLineEndsAndTwoDigitNumbersAreWrittenUnchanged) {
 }
 
 TEST(ListingTest, AHugeCountEndsWhereTheCounterStopsGrowing) {
-  testing::FakeEnv env;
+  test::FakeEnv env;
   store(env, "1E30", {"only"});
   std::string listing = list(env);
   EXPECT_NE(listing.find("Total Rumors listed: 1E+30 \r\n 1 - only\r\n 2 - \r\n"),
@@ -89,7 +89,7 @@ TEST(ListingTest, AHugeCountEndsWhereTheCounterStopsGrowing) {
 }
 
 TEST(ListingTest, FailureLeavesTheOldListing) {
-  testing::FakeEnv env;
+  test::FakeEnv env;
   env.files["MURMLIXS.ANS"] = "old listing";
   env.files["MURMLIX.DAT"] = std::string(
                                  "\x01\x00"

@@ -15,12 +15,12 @@ namespace murmlix {
 namespace {
 
 TEST(ResetTest, OldFileIsReplacedByCountSixAndTheDefaultRumors) {
-  testing::FakeEnv env;
+  test::FakeEnv env;
   env.files["MURMLIX.DAT"] = std::string(20000, 'x');
   Console console;
-  testing::ConsoleTranscript transcript(console);
-  testing::FakeDisplay display;
-  testing::FakeKeyboard keyboard;
+  test::ConsoleTranscript transcript(console);
+  test::FakeDisplay display;
+  test::FakeKeyboard keyboard;
   Context run{env, console, display, keyboard};
   reset_with_default_rumors(run);
 
@@ -45,12 +45,12 @@ TEST(ResetTest, OldFileIsReplacedByCountSixAndTheDefaultRumors) {
 }
 
 TEST(ResetTest, FailureToWriteLeavesWhatWasWrittenAndRaises) {
-  testing::FakeEnv env;
+  test::FakeEnv env;
   env.files["MURMLIX.DAT"] = "old";
   env.fail_at = 5;  // remove, open, count record, rumor 1, then rumor 2 fails
   Console console;
-  testing::FakeDisplay display;
-  testing::FakeKeyboard keyboard;
+  test::FakeDisplay display;
+  test::FakeKeyboard keyboard;
   Context run{env, console, display, keyboard};
   EXPECT_THROW(reset_with_default_rumors(run), Failure);
   DataFile data(env, FileMode::kReadDenyWrite);

@@ -22,7 +22,7 @@ const std::string kPhone = build::kBbsPhone;
 
 TEST(ScreensTest, UsageIsTwentyThreeLinesWithoutClearOrBanner) {
   Console console;
-  testing::ConsoleTranscript transcript(console);
+  test::ConsoleTranscript transcript(console);
   show_usage(console);
   std::vector<std::string> lines = lines_of(transcript.text);
   ASSERT_EQ(lines.size(), 23u);
@@ -40,7 +40,7 @@ TEST(ScreensTest, UsageIsTwentyThreeLinesWithoutClearOrBanner) {
 
 TEST(ScreensTest, InfoClearsFirstAndLeavesTheCursorOnRowTen) {
   Console console(17, 1);
-  testing::ConsoleTranscript transcript(console);
+  test::ConsoleTranscript transcript(console);
   show_info(console);
   ASSERT_EQ(transcript.text.front(), '\f');
   std::vector<std::string> lines = lines_of(transcript.text.substr(1));

@@ -98,7 +98,7 @@ TEST_F(PipeKeyboardTest, FakeKeyboardMatchesTheRealOneOnTheSameScript) {
   write_all(writer(), "a\x1b[Ab");
   end_script();
   PosixKeyboard real(reader());
-  testing::FakeKeyboard fake{"a", kUp};
+  test::FakeKeyboard fake{"a", kUp};
   fake.type("b");
   EXPECT_EQ(keys_until_end(fake), keys_until_end(real));
   EXPECT_EQ(fake.poll(), "");

@@ -10,7 +10,7 @@
 namespace murmlix {
 namespace {
 
-using testing::FakeEnv;
+using test::FakeEnv;
 
 TEST(DataFileTest, MissingFileIsCreatedEmptyAndReadsAsCountZero) {
   FakeEnv env;
@@ -28,7 +28,7 @@ TEST(DataFileTest, WriteStoresLengthAndTextOnlyAndKeepsTheRestOfTheRecord) {
   data.write(7, "abc");
   const std::string& bytes = *env.find(kDataFileName);
   EXPECT_EQ(bytes.size(), 3072u + 2 + 3);
-  EXPECT_EQ(bytes.substr(3072), testing::record_bytes("abc"));
+  EXPECT_EQ(bytes.substr(3072), test::record_bytes("abc"));
 
   data.write(1, "9");
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x01\x00"
@@ -50,9 +50,9 @@ TEST(DataFileTest, LengthLimitIs510BytesAndALongerTextChangesNothing) {
 
 TEST(DataFileTest, RecordNumbersBelowOneFailAndNumbersRoundHalvesToEven) {
   FakeEnv env;
-  env.files["MURMLIX.DAT"] = testing::record_bytes("count") + std::string(505, '\0') +
-                             testing::record_bytes("two") + std::string(507, '\0') +
-                             testing::record_bytes("three");
+  env.files["MURMLIX.DAT"] = test::record_bytes("count") + std::string(505, '\0') +
+                             test::record_bytes("two") + std::string(507, '\0') +
+                             test::record_bytes("three");
   DataFile data(env, FileMode::kReadDenyWrite);
   EXPECT_EQ(raised_code([&] { data.read(0); }), ErrorCode::kBadRecordNumber);
   EXPECT_EQ(raised_code([&] { data.read(-3); }), ErrorCode::kBadRecordNumber);
@@ -88,7 +88,7 @@ TEST(DataFileTest, TextCutByTheEndOfTheFileReadsAsZeros) {
 TEST(DataFileTest, CountReadsWithOrWithoutLeadingBlank) {
   for (std::string_view text : {" 7", "7"}) {
     FakeEnv env;
-    env.files["MURMLIX.DAT"] = testing::record_bytes(text);
+    env.files["MURMLIX.DAT"] = test::record_bytes(text);
     DataFile data(env, FileMode::kReadDenyWrite);
     EXPECT_EQ(read_count(data), 7) << text;
   }
@@ -99,7 +99,7 @@ TEST(DataFileTest, ManyRecordsReadBackAcrossReadAheadWindows) {
   std::string bytes;
   for (int k = 1; k <= 400; ++k) {
     std::string text = "rumor " + std::to_string(k);
-    bytes += testing::record_bytes(text) + std::string(510 - text.size(), '\0');
+    bytes += test::record_bytes(text) + std::string(510 - text.size(), '\0');
   }
   env.files["MURMLIX.DAT"] = bytes;
   DataFile data(env, FileMode::kReadDenyWrite);
@@ -118,7 +118,7 @@ TEST(DataFileTest, RecordsReadAheadInOrderTakeABlockPerReadAndMatchSingleReads) 
   constexpr int kRecords = 1200;  // 600 KiB: ten blocks of 64 KiB
   for (int k = 1; k <= kRecords; ++k) {
     std::string text = "rumor " + std::to_string(k);
-    bytes += testing::record_bytes(text) + std::string(510 - text.size(), '\0');
+    bytes += test::record_bytes(text) + std::string(510 - text.size(), '\0');
   }
   bytes.resize(bytes.size() - 508);  // the last record cut by the end of the file
   env.files["MURMLIX.DAT"] = bytes;

@@ -13,7 +13,7 @@
 namespace murmlix {
 namespace {
 
-using testing::FakeEnv;
+using test::FakeEnv;
 
 void store_rumors(FakeEnv& env, std::string_view count, int rumors) {
   DataFile data(env, FileMode::kWriteDenyRead);

@@ -11,7 +11,7 @@
 namespace murmlix {
 namespace {
 
-using testing::FakeEnv;
+using test::FakeEnv;
 
 TEST(RumorOutputTest, FileIsEmptyLineThenTextWithNothingAfter) {
   FakeEnv env;

@@ -10,7 +10,7 @@
 namespace murmlix {
 namespace {
 
-using testing::FakeTerminal;
+using test::FakeTerminal;
 
 const Failure kFailure(ErrorCode::kPermissionDenied, Location{0x1A2B, 0x00C4});
 // The report starts on a line of its own: an empty one when none was begun.

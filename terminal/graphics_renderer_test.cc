@@ -19,12 +19,12 @@
 namespace murmlix {
 namespace {
 
-using testing::decode_utf8;
-using testing::StringSink;
-using testing::xterm_capabilities;
+using test::decode_utf8;
+using test::StringSink;
+using test::xterm_capabilities;
 
 // The emulator in the charset the renderer writes.
-class Emulator : public testing::VtermTerminal {
+class Emulator : public test::VtermTerminal {
  public:
   Emulator(int rows, int columns, Charset charset = Charset::kUtf8)
       : VtermTerminal(rows, columns, charset == Charset::kUtf8) {}

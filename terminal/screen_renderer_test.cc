@@ -26,12 +26,12 @@
 namespace murmlix {
 namespace {
 
-using testing::decode_utf8;
-using testing::sgr_parameters;
-using testing::StringSink;
+using test::decode_utf8;
+using test::sgr_parameters;
+using test::StringSink;
 
 // The emulator in the charset the renderer writes; an erased cell shows as a blank.
-class Emulator : public testing::VtermTerminal {
+class Emulator : public test::VtermTerminal {
  public:
   Emulator(int rows, int columns, Charset charset)
       : VtermTerminal(rows, columns, charset == Charset::kUtf8) {}
@@ -195,7 +195,7 @@ class ScreenRendererTest : public ::testing::Test {
   // The renderer started on an emulated window, with what it wrote fed in.
   struct Screen {
     Screen(StringSink& output, int rows, int columns, Charset charset = Charset::kUtf8)
-        : Screen(output, rows, columns, ::murmlix::testing::xterm_capabilities(), charset) {}
+        : Screen(output, rows, columns, ::murmlix::test::xterm_capabilities(), charset) {}
     Screen(StringSink& output, int rows, int columns, const TerminalCapabilities& capabilities,
            Charset charset = Charset::kUtf8)
         : output(output),
@@ -268,7 +268,7 @@ TEST_F(ScreenRendererTest, EachTerminalGetsWhatItsCapabilitiesAllowAndNothingEls
       {"8 colours without bce", screen_without_bce},
       {"8 colours without blink", without_blink},
       {"no colours", monochrome},
-      {"xterm", ::murmlix::testing::xterm_capabilities()},
+      {"xterm", ::murmlix::test::xterm_capabilities()},
   };
   for (const auto& terminal : kTerminals) {
     const TerminalCapabilities& capabilities = terminal.capabilities;
@@ -311,7 +311,7 @@ TEST_F(ScreenRendererTest, EachTerminalGetsWhatItsCapabilitiesAllowAndNothingEls
 TEST_F(ScreenRendererTest, WithoutBackColourEraseTheBlanksAreWritten) {
   for (const bool erase_paints : {true, false}) {
     SCOPED_TRACE(erase_paints ? "bce" : "no bce");
-    TerminalCapabilities capabilities = ::murmlix::testing::xterm_capabilities();
+    TerminalCapabilities capabilities = ::murmlix::test::xterm_capabilities();
     capabilities.back_colour_erase = erase_paints;
     Screen screen(output_, 25, 80, capabilities);
     const std::string written = screen.flush();

@@ -16,11 +16,11 @@
 namespace murmlix {
 namespace {
 
-using testing::FakeTerminal;
+using test::FakeTerminal;
 
 // Row `row` of what the bytes show on a fresh 30 x 80 terminal, trailing blanks dropped.
 std::string shown_row(std::string_view bytes, int row) {
-  testing::VtermTerminal emulator(30, 80);
+  test::VtermTerminal emulator(30, 80);
   emulator.feed(bytes);
   std::string text;
   for (int column = 1; column <= 80; ++column) {
@@ -184,7 +184,7 @@ TEST(StandardConsoleTest, ATerminalOfAnotherProcessGroupGetsNothingAndIsGivenBac
 TEST(StandardConsoleTest, APictureAwaitingAKeyIsDrawnWholeAfterAStopOrAWindowChange) {
   FakeTerminal fake;
   fake.size = Terminal::Size{30, 80};
-  fake.terminal_capabilities = testing::xterm_capabilities();
+  fake.terminal_capabilities = test::xterm_capabilities();
   const std::string& enter = fake.terminal_capabilities.enter_alternate;
   fake.stop_and_resume();
   fake.request();

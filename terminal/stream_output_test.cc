@@ -12,7 +12,7 @@ namespace {
 
 // Everything a console shows through a StreamOutput, once flushed.
 std::string shown(bool utf8, bool terminal, void (*draw)(Console&)) {
-  testing::FakeTerminal fake;
+  test::FakeTerminal fake;
   fake.glyph_charset = utf8 ? Charset::kUtf8 : Charset::kRaw;
   fake.is_terminal = terminal;
   StreamOutput output(fake);
@@ -72,7 +72,7 @@ TEST(StreamOutputTest, FullRowThenLineEndGivesOneNewline) {
 }
 
 TEST(StreamOutputTest, WritesOnceTheBufferPassesFourKibibytesAndWhenDestroyed) {
-  testing::FakeTerminal fake;
+  test::FakeTerminal fake;
   {
     StreamOutput output(fake);
     for (int i = 0; i < 4096; ++i) output.on_glyph('a');
@@ -87,7 +87,7 @@ TEST(StreamOutputTest, WritesOnceTheBufferPassesFourKibibytesAndWhenDestroyed) {
 
 // Learning the charset loads the locale: a run that prints only ASCII must not pay for it.
 TEST(StreamOutputTest, AsksTheCharsetOnlyOnceAGlyphBeyondAsciiComes) {
-  testing::FakeTerminal fake;
+  test::FakeTerminal fake;
   StreamOutput output(fake);
   for (const char byte : std::string("Rumor 12\x7E")) output.on_glyph(byte);
   output.on_new_row();

@@ -6,7 +6,7 @@
 
 #include "common/console.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 class ConsoleTranscript : public ConsoleListener {
  public:
@@ -18,4 +18,4 @@ class ConsoleTranscript : public ConsoleListener {
   std::string text;
 };
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

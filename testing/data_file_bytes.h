@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 // One record's bytes: the 2-byte little-endian length, then the text.
 inline std::string record_bytes(std::string_view text) {
@@ -24,4 +24,4 @@ inline std::string data_file_bytes(std::string_view count, const std::vector<std
   return bytes;
 }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

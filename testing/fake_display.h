@@ -5,7 +5,7 @@
 #include "common/display.h"
 #include "common/error.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 class FakeDisplay : public Display {
  public:
@@ -26,4 +26,4 @@ class FakeDisplay : public Display {
   int shows = 0;
 };
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -5,7 +5,7 @@
 
 #include "common/ascii.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 class FakeRandomFile : public RandomFile {
@@ -89,4 +89,4 @@ std::unique_ptr<SerialDevice> FakeEnv::open_serial() {
   return std::make_unique<FakeSerialDevice>(*com1, clock_ms);
 }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -9,7 +9,7 @@
 #include "common/error.h"
 #include "testing/fake_serial_device.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 class FakeEnv : public Env {
  public:
@@ -39,4 +39,4 @@ class FakeEnv : public Env {
   void count_operation();
 };
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -10,7 +10,7 @@
 
 #include "common/keyboard.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 class FakeKeyboard : public Keyboard {
  public:
@@ -39,4 +39,4 @@ class FakeKeyboard : public Keyboard {
   }
 };
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

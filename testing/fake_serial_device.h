@@ -13,7 +13,7 @@
 
 #include "common/serial_device.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 struct FakeSerialLink {
   ModemLines lines;  // as the other end drives them
@@ -80,4 +80,4 @@ class FakeSerialDevice : public SerialDevice {
   std::uint64_t& clock_ms_;
 };
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -16,7 +16,7 @@
 #include "common/terminal.h"
 #include "testing/string_sink.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 class FakeTerminal : public Terminal {
  public:
@@ -136,4 +136,4 @@ class FakeTerminal : public Terminal {
   int waits_while_pending = 0;
 };
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 inline std::vector<int> sgr_parameters(std::string_view bytes) {
   std::vector<int> parameters;
@@ -25,4 +25,4 @@ inline std::vector<int> sgr_parameters(std::string_view bytes) {
   return parameters;
 }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -7,7 +7,7 @@
 
 #include "common/byte_sink.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 class StringSink : public ByteSink {
  public:
@@ -26,4 +26,4 @@ class StringSink : public ByteSink {
   std::string written_;
 };
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 // The code point of one UTF-8 character of at most three bytes (every CP437 glyph is).
 inline char32_t decode_utf8(std::string_view text) {
@@ -13,4 +13,4 @@ inline char32_t decode_utf8(std::string_view text) {
   return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
 }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 class VtermTerminal {
  public:
@@ -75,4 +75,4 @@ class VtermTerminal {
   int lines_scrolled_off_ = 0;
 };
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

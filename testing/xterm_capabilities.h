@@ -6,7 +6,7 @@
 
 #include "common/terminal_capabilities.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 inline TerminalCapabilities xterm_capabilities() {
   TerminalCapabilities xterm;
@@ -23,4 +23,4 @@ inline TerminalCapabilities xterm_capabilities() {
   return xterm;
 }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 Outcome run_program(const char* path, const Invocation& run) {
@@ -25,4 +25,4 @@ Outcome run_program(const char* path, const Invocation& run) {
 Outcome run_murmlix(const Invocation& run) { return run_program(MURMLIX_PATH, run); }
 Outcome run_brisko(const Invocation& run) { return run_program(BRISKO_PATH, run); }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -6,7 +6,7 @@
 
 #include "tests/process.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 // A time of day that faketime pins for whole programs, and the seed it gives.
 inline constexpr char kPinnedTime[] = "2026-12-22 12:34:56";
@@ -21,4 +21,4 @@ struct Invocation {
 Outcome run_murmlix(const Invocation& run);
 Outcome run_brisko(const Invocation& run);
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 inline bool is_brisko_report(std::string_view out, std::string_view message) {
   const std::string head = "\n" + std::string(message) + " in module BRISKO   at address ";
@@ -17,4 +17,4 @@ inline bool is_brisko_report(std::string_view out, std::string_view message) {
          address.find(':', 5) == std::string::npos;
 }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

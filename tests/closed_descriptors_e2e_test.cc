@@ -12,7 +12,7 @@
 #include "testing/scratch_directory.h"
 #include "tests/process.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -99,4 +99,4 @@ TEST_F(ClosedDescriptorsE2eTest, EveryOperationBehavesAsWithDevNull) {
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -17,7 +17,7 @@
 #include "tests/process_cpu.h"
 #include "tests/terminal_session.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -229,4 +229,4 @@ TEST_F(CreditsE2eTest, ATerminalOfFewerThan30RowsGetsOnlyTheHandlersLine) {
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -20,7 +20,7 @@
 #include "tests/process_cpu.h"
 #include "tests/terminal_session.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -309,4 +309,4 @@ TEST_F(EditorE2eTest, EndOfTheScriptEndsTheRunWritingNothing) {
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -1,6 +1,6 @@
 #include "tests/emulated_screen.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 // ANSI numbers the colour bits red 1, green 2, blue 4; the console blue 1, green 2, red 4.
@@ -49,4 +49,4 @@ ShownColour EmulatedScreen::colour(int row, int column) const {
           console_colour(cell.bg)};
 }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -8,7 +8,7 @@
 
 #include "testing/vterm_terminal.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 // A colour in the console's numbering: foreground 0 to 15, plus 16 when blinking; background
 // 0 to 7. -1 for a colour no console colour shows as (the terminal's default).
@@ -39,4 +39,4 @@ inline std::ostream& operator<<(std::ostream& out, const ShownColour& colour) {
   return out << colour.foreground << " on " << colour.background;
 }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -8,7 +8,7 @@
 #include "testing/scratch_directory.h"
 #include "tests/terminal_session.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,4 +42,4 @@ TEST_F(FailureReportE2eTest, TheMainHandlerNeverWaits) {
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -30,7 +30,7 @@
 #include "tests/brisko_report.h"
 #include "tests/process.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -414,4 +414,4 @@ TEST_F(FaultsE2eTest, WithOneFreeDescriptorOnlyTheListingFails) {
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

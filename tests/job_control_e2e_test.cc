@@ -20,7 +20,7 @@
 #include "testing/vterm_terminal.h"
 #include "tests/terminal_session.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -255,4 +255,4 @@ TEST_F(JobControlE2eTest, TheFailureReportsKeyWaitGivesTheModesBackAndTakesRawMo
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -16,7 +16,7 @@
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -140,4 +140,4 @@ TEST_F(LeftoverTemporariesE2eTest, ARunEndedBySigtermLeavesNoTemporary) {
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

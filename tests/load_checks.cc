@@ -7,7 +7,7 @@
 #include "murmlix/reset.h"
 #include "murmlix/texts.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 constexpr std::size_t kRecordLength = 512;
@@ -175,4 +175,4 @@ Finding check_data_file(const std::optional<std::string>& bytes, int last_id) {
   return finding;
 }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 // The rumor the load's editor run number id types; the data file stores it with a colour reset.
 std::string typed_rumor(int id);
@@ -37,4 +37,4 @@ Finding check_listing(const std::string& bytes, int last_id);
 // nullopt: the file is missing.
 Finding check_data_file(const std::optional<std::string>& bytes, int last_id);
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

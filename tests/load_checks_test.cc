@@ -11,7 +11,7 @@
 #include "murmlix/reset.h"
 #include "testing/data_file_bytes.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 std::vector<std::string> with(std::vector<std::string> rumors, const std::vector<int>& ids) {
@@ -99,4 +99,4 @@ TEST(LoadChecksTest, SeeDamageAndNameTheContextOfAHalfDoneFile) {
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

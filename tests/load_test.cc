@@ -41,7 +41,7 @@
 #include "tests/load_checks.h"
 #include "tests/process.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -458,4 +458,4 @@ TEST_F(LoadTest, ReadersAloneNeverRefuseEachOther) {
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 // Our environment with the changes applied in order, so a later change wins.
@@ -124,4 +124,4 @@ Outcome run_command(const Command& command) {
   return outcome;
 }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 // A soft resource limit (RLIMIT_NOFILE, RLIMIT_FSIZE, ...) the program starts under.
 struct ResourceLimit {
@@ -34,4 +34,4 @@ struct Outcome {
 
 Outcome run_command(const Command& command);
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

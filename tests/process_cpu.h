@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 // CPU milliseconds (user and system) the process has used so far, from /proc/<pid>/stat.
 inline double cpu_ms(pid_t pid) {
@@ -25,4 +25,4 @@ inline double cpu_ms(pid_t pid) {
   return 1000.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -18,7 +18,7 @@
 #include "tests/binaries.h"
 #include "tests/brisko_report.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -301,4 +301,4 @@ TEST_F(RumorStoreE2eTest, BadInputGetsAClearAnswerAndLosesNothing) {
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

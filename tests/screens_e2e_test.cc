@@ -9,7 +9,7 @@
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 using ScreensE2eTest = ScratchDirectory;
@@ -61,4 +61,4 @@ TEST_F(ScreensE2eTest, Utf8LocaleShowsCp437Glyphs) {
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

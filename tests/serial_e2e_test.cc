@@ -14,7 +14,7 @@
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 const std::string kSerialHandler = "DEVICE TIMEOUT\nyou are not on-line...\n";
@@ -169,4 +169,4 @@ TEST_F(SerialE2eTest, ModemSendWithABrokenDataFileShowsTheSerialHandler) {
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

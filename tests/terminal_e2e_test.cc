@@ -8,7 +8,7 @@
 #include "testing/scratch_directory.h"
 #include "tests/terminal_session.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -81,4 +81,4 @@ TEST_F(TerminalE2eTest, TheInfoScreenClearsATerminalFirst) {
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

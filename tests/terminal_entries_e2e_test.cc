@@ -15,7 +15,7 @@
 #include "tests/emulated_screen.h"
 #include "tests/terminal_session.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 const std::string kHandler = std::string(kMainHandlerLine) + "\r\n";
@@ -177,4 +177,4 @@ TEST_F(TerminalEntriesE2eTest, TheTerminalsPaletteIsPutBackBySigtermToo) {
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

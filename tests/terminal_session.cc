@@ -16,7 +16,7 @@
 #include <cstring>
 #include <system_error>
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 long now_ms() {
@@ -126,4 +126,4 @@ std::string TerminalSession::modes() const {
   return bytes;
 }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

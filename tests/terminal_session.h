@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 class TerminalSession {
  public:
@@ -45,4 +45,4 @@ class TerminalSession {
   bool exited_ = false;
 };
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -18,7 +18,7 @@
 #include "tests/brisko_report.h"
 #include "tests/process.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -185,4 +185,4 @@ TEST_F(PlantedLinksE2eTest, TheSysopsOwnLinksAndThoseOfTheDirectorysOwnerAreFoll
 }
 
 }  // namespace
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

@@ -38,7 +38,7 @@ std::string set_event(int attribute, int red, int green, int blue) {
 // at the prompt. A show can cost display time.
 class Recorder : public Keyboard, public Display, public PaletteListener {
  public:
-  explicit Recorder(testing::FakeEnv& env) : env_(env) { screen.set_listener(this); }
+  explicit Recorder(test::FakeEnv& env) : env_(env) { screen.set_listener(this); }
 
   std::string poll() override {
     std::string key = take();
@@ -99,7 +99,7 @@ class Recorder : public Keyboard, public Display, public PaletteListener {
   }
   void log(std::string what) { events.push_back({std::move(what), env_.clock_ms}); }
 
-  testing::FakeEnv& env_;
+  test::FakeEnv& env_;
 };
 
 // The palette sets of a whole run, numbered from 1: the blackout, the fade-in, the dark red,
@@ -116,7 +116,7 @@ class CreditsTest : public ::testing::Test {
     show_credits(run, recorder.screen);
   }
 
-  testing::FakeEnv env;
+  test::FakeEnv env;
   Recorder recorder{env};
 };
 
@@ -194,7 +194,7 @@ TEST_F(CreditsTest, KeysDuringTheFadesAreTakenOneAStepAndKeysDuringTheRampEndThe
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::FakeEnv case_env;
+    test::FakeEnv case_env;
     Recorder keys(case_env);
     keys.queued.assign(c.typed_ahead.begin(), c.typed_ahead.end());
     keys.type_after_set = c.type_after_set;
@@ -219,7 +219,7 @@ TEST_F(CreditsTest, KeysDuringTheFadesAreTakenOneAStepAndKeysDuringTheRampEndThe
 TEST_F(CreditsTest, FadesTakeASecondAndTheRampMostOfOne) {
   for (std::uint64_t show_cost_ms : {0, 10}) {
     SCOPED_TRACE("a show takes " + std::to_string(show_cost_ms) + " ms");
-    testing::FakeEnv case_env;
+    test::FakeEnv case_env;
     Recorder paced(case_env);
     paced.show_cost_ms = show_cost_ms;
     Console console;
@@ -307,11 +307,11 @@ TEST_F(CreditsTest, TheScreenAtTheKeyWait) {
 }
 
 TEST(CreditsRefusedTest, WithoutTheGraphicsPictureNothingHappens) {
-  testing::FakeEnv env;
+  test::FakeEnv env;
   Console console;
-  testing::FakeDisplay display;
+  test::FakeDisplay display;
   display.no_graphics = true;
-  testing::FakeKeyboard keyboard{"a"};
+  test::FakeKeyboard keyboard{"a"};
   Context run{env, console, display, keyboard};
   GraphicsScreen screen;
   screen.colour(3);

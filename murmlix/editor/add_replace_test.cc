@@ -18,10 +18,10 @@ namespace murmlix {
 namespace {
 
 using namespace std::string_literals;
-using testing::Colour;
-using testing::colour_at;
-using testing::first_column_not_in;
-using testing::shown;
+using test::Colour;
+using test::colour_at;
+using test::first_column_not_in;
+using test::shown;
 
 const std::string kReset = "\x1b[0m";
 const std::string kBlanks(80, ' ');
@@ -34,9 +34,9 @@ std::string repeat(std::string_view piece, int times) {
 }
 
 // Notes each open and close of the data file with the number of keys still unread then.
-class FileWatchingEnv : public testing::FakeEnv {
+class FileWatchingEnv : public test::FakeEnv {
  public:
-  explicit FileWatchingEnv(const testing::FakeKeyboard& keyboard) : keyboard_(keyboard) {}
+  explicit FileWatchingEnv(const test::FakeKeyboard& keyboard) : keyboard_(keyboard) {}
 
   std::unique_ptr<RandomFile> open_shared(std::string_view name, FileMode mode) override {
     note(mode == FileMode::kReadWriteCompat ? "open read-write compat"
@@ -74,7 +74,7 @@ class FileWatchingEnv : public testing::FakeEnv {
     events.push_back(event + ", " + std::to_string(keyboard_.keys.size()) + " keys left");
   }
 
-  const testing::FakeKeyboard& keyboard_;
+  const test::FakeKeyboard& keyboard_;
 };
 
 class AddReplaceTest : public ::testing::Test {
@@ -82,7 +82,7 @@ class AddReplaceTest : public ::testing::Test {
   // Option A with the script as its keys (the end of the keys ends the input); the failure it
   // raised, if any.
   std::optional<ErrorCode> run_flow(std::string_view script) {
-    testing::queue_keys(keyboard, script);
+    test::queue_keys(keyboard, script);
     return raised_code([&] { add_or_replace_rumor(run); });
   }
   std::string stored(Single record_number) {
@@ -96,15 +96,15 @@ class AddReplaceTest : public ::testing::Test {
     console = Console();
   }
 
-  testing::FakeKeyboard keyboard;
+  test::FakeKeyboard keyboard;
   FileWatchingEnv env{keyboard};
   Console console;
-  testing::FakeDisplay display;
+  test::FakeDisplay display;
   Context run{env, console, display, keyboard};
 };
 
 TEST_F(AddReplaceTest, ScreenAtTheQuestion) {
-  start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+  start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   EXPECT_THROW(run_flow("ab\r"), InputEnded);
   EXPECT_EQ(display.full_screens, 1);
   EXPECT_EQ(shown(console, 1, 1, 18), "Total Rumors:  6  ");
@@ -121,7 +121,7 @@ TEST_F(AddReplaceTest, ScreenAtTheQuestion) {
   EXPECT_EQ(shown(console, 11, 1, 31), "press CTRL-N to add a new line.");
   EXPECT_EQ(shown(console, 20, 1, 9), "7 - BLUE ");
   EXPECT_EQ(env.files["MURMLIX.DAT"],
-            testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+            test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
 }
 
 struct SaveCase {
@@ -155,7 +155,7 @@ TEST_F(AddReplaceTest, SaveAppendsTheRumorAsComposedAndRaisesTheCount) {
   };
   for (const SaveCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+    start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(run_flow(c.script), std::nullopt);
     EXPECT_EQ(stored(1), " 7");
     EXPECT_EQ(stored(8), c.rumor);
@@ -168,8 +168,8 @@ TEST_F(AddReplaceTest, SaveAppendsTheRumorAsComposedAndRaisesTheCount) {
 TEST_F(AddReplaceTest, WithoutADataFileTheFirstRumorIsSavedAsRumorOne) {
   EXPECT_EQ(run_flow("abc\rs"), std::nullopt);
   EXPECT_EQ(shown(console, 1, 1, 17), "Total Rumors:  0 ");
-  EXPECT_EQ(env.files["MURMLIX.DAT"], testing::record_bytes(" 1") + std::string(510 - 2, '\0') +
-                                          "\x07\x00"s + "abc" + kReset);
+  EXPECT_EQ(env.files["MURMLIX.DAT"],
+            test::record_bytes(" 1") + std::string(510 - 2, '\0') + "\x07\x00"s + "abc" + kReset);
 }
 
 TEST_F(AddReplaceTest, TheAnswerKeySavesReplacesOrDrops) {
@@ -189,7 +189,7 @@ TEST_F(AddReplaceTest, TheAnswerKeySavesReplacesOrDrops) {
   };
   for (const AnswerCase& c : kCases) {
     SCOPED_TRACE(c.key);
-    start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+    start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(run_flow("ab\r" + c.key + "1\r"), std::nullopt);
     EXPECT_EQ(shown(console, 8, 1, static_cast<int>(c.message.size()) + 1), c.message + " ");
     EXPECT_EQ(stored(1), c.count);
@@ -197,7 +197,7 @@ TEST_F(AddReplaceTest, TheAnswerKeySavesReplacesOrDrops) {
     EXPECT_EQ(stored(8), c.rumor_seven);
     if (c.message == "Rumor not SAVED...") {
       EXPECT_EQ(env.files["MURMLIX.DAT"],
-                testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}))
+                test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}))
           << "dropped: nothing written";
     }
   }
@@ -214,12 +214,12 @@ TEST_F(AddReplaceTest, ReplaceWritesTheRecordOfTheTypedNumberWhenItIsARumor) {
   };
   for (const NumberCase& c : kCases) {
     SCOPED_TRACE(c.typed);
-    start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+    start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(run_flow("ab\rr" + c.typed + "\r"), std::nullopt);
     if (c.record == 0) {
       EXPECT_EQ(shown(console, 8, 1, 14), "Invalid Rumor ");
       EXPECT_EQ(env.files["MURMLIX.DAT"],
-                testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+                test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
       continue;
     }
     EXPECT_EQ(shown(console, 8, 1, 18), "Rumor Replaced... ");
@@ -232,7 +232,7 @@ TEST_F(AddReplaceTest, ReplaceWritesTheRecordOfTheTypedNumberWhenItIsARumor) {
 }
 
 TEST_F(AddReplaceTest, NumberFieldIsDrawnAfterTheReplaceQuestion) {
-  start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+  start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   EXPECT_THROW(run_flow("\v5nnab\rr12"), InputEnded);
   const std::string question = "What rumor to replace [enter the #]:";
   EXPECT_EQ(shown(console, 7), question + "  12\xDB]" + std::string(38, ' '));
@@ -242,19 +242,19 @@ TEST_F(AddReplaceTest, NumberFieldIsDrawnAfterTheReplaceQuestion) {
   EXPECT_EQ(first_column_not_in(console, kQuestionColour, 7, 43, 53), 0)
       << "53 bytes of question and blanks";
   EXPECT_EQ(env.files["MURMLIX.DAT"],
-            testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+            test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
 }
 
 TEST_F(AddReplaceTest, ResultOfTheNumberShowsInTheEchoColour) {
   for (const std::string number : {"9", "3"}) {
-    start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+    start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(run_flow("\v5nna\rr" + number + "\r"), std::nullopt);
     EXPECT_EQ(colour_at(console, 8, 1), (Colour{4, 8})) << number;
   }
 }
 
 TEST_F(AddReplaceTest, CtrlNInTheNumberFieldTakesTheNumberFromRowFour) {
-  start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+  start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   EXPECT_EQ(run_flow("ab\rr9\x0e"
                      "3\r"),
             std::nullopt);
@@ -262,7 +262,7 @@ TEST_F(AddReplaceTest, CtrlNInTheNumberFieldTakesTheNumberFromRowFour) {
   EXPECT_EQ(shown(console, 4, 3, 5), "[3 ");
   EXPECT_EQ(stored(4), "ab" + kReset);
 
-  start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+  start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   EXPECT_EQ(run_flow("a\x0e"
                      "b\x0e"
                      "c\rr\x0e"
@@ -276,17 +276,17 @@ TEST_F(AddReplaceTest, TooLongARumorIsRefusedBeforeAnythingIsWritten) {
   const std::string too_long = repeat("\v7yy", 46) + "a\r";  // 511 bytes with the reset
   for (const std::string answer : {"s", "r1\r"}) {
     SCOPED_TRACE(answer);
-    start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+    start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(run_flow(too_long + answer), ErrorCode::kBadRecordLength);
     EXPECT_EQ(env.files["MURMLIX.DAT"],
-              testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+              test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   }
 }
 
 TEST_F(AddReplaceTest, EmptyRumorOrEndedInputWritesNothing) {
   for (const std::string script : {"\r", "ab", "ab\r", "ab\rr", "ab\rr1", "\v"}) {
     SCOPED_TRACE(script);
-    start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+    start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     if (script == "\r") {
       EXPECT_EQ(run_flow(script), std::nullopt);
       EXPECT_EQ(shown(console, 7), kBlanks) << "no question for an empty rumor";
@@ -294,13 +294,13 @@ TEST_F(AddReplaceTest, EmptyRumorOrEndedInputWritesNothing) {
       EXPECT_THROW(run_flow(script), InputEnded);
     }
     EXPECT_EQ(env.files["MURMLIX.DAT"],
-              testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+              test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(env.events.back(), "close, 0 keys left");
   }
 }
 
 TEST_F(AddReplaceTest, DataFileIsHeldForEditingThenReopenedWriteOnly) {
-  start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+  start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   EXPECT_EQ(run_flow("ab\rs"), std::nullopt);
   EXPECT_EQ(env.events, (std::vector<std::string>{
                             "open read-write compat, 4 keys left",
@@ -315,12 +315,12 @@ TEST_F(AddReplaceTest, DataFileIsHeldForEditingThenReopenedWriteOnly) {
 }
 
 TEST_F(AddReplaceTest, TooSmallATerminalStopsItBeforeAnythingIsDrawn) {
-  start_over(testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+  start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   display.too_small = true;
   EXPECT_EQ(run_flow("abc\rs"), ErrorCode::kIllegalFunctionCall);
   EXPECT_EQ(shown(console, 1), kBlanks);
   EXPECT_EQ(env.files["MURMLIX.DAT"],
-            testing::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+            test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
 }
 
 }  // namespace

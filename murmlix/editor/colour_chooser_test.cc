@@ -11,13 +11,13 @@ namespace murmlix {
 namespace {
 
 using namespace std::string_literals;
-using testing::Colour;
-using testing::colour_at;
-using testing::first_column_not_in;
-using testing::shown;
+using test::Colour;
+using test::colour_at;
+using test::first_column_not_in;
+using test::shown;
 
 // Notes what row 9 shows, and in which colour, each time a key is asked for.
-class QuestionWatchingKeyboard : public testing::FakeKeyboard {
+class QuestionWatchingKeyboard : public test::FakeKeyboard {
  public:
   explicit QuestionWatchingKeyboard(const Console& console) : console_(console) {}
   std::string wait() override {
@@ -35,7 +35,7 @@ class QuestionWatchingKeyboard : public testing::FakeKeyboard {
 class ColourChooserTest : public ::testing::Test {
  protected:
   void choose(std::string_view answers) {
-    testing::queue_keys(keyboard, answers);
+    test::queue_keys(keyboard, answers);
     choose_colour(console, keyboard, state);
   }
 
@@ -77,7 +77,7 @@ TEST_F(ColourChooserTest, AnswersGiveTheSequenceAndTheEchoForeground) {
     state = EditorState();
     state.line_text = "ab";
     state.text_column = 5;
-    testing::queue_keys(keyboard, c.answers);
+    test::queue_keys(keyboard, c.answers);
     while (!keyboard.keys.empty()) choose_colour(console, keyboard, state);
     EXPECT_EQ(state.line_text, "ab" + c.inserted);
     EXPECT_EQ(state.line_sequences, c.inserted);

@@ -8,7 +8,7 @@
 #include "common/console.h"
 #include "testing/fake_keyboard.h"
 
-namespace murmlix::testing {
+namespace murmlix::test {
 
 // Each byte is a key, except that 00h and the byte after it are one extended key, as the poll
 // gives them ("\0H" is Up).
@@ -54,4 +54,4 @@ inline std::ostream& operator<<(std::ostream& out, const Colour& colour) {
   return out << colour.foreground << " on " << colour.background;
 }
 
-}  // namespace murmlix::testing
+}  // namespace murmlix::test

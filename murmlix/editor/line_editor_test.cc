@@ -11,10 +11,10 @@ namespace murmlix {
 namespace {
 
 using namespace std::string_literals;
-using testing::Colour;
-using testing::colour_at;
-using testing::first_column_not_in;
-using testing::shown;
+using test::Colour;
+using test::colour_at;
+using test::first_column_not_in;
+using test::shown;
 
 constexpr Colour kStartEcho{7, 8};
 constexpr Colour kCursorColour{31, 0};
@@ -34,20 +34,20 @@ class LineEditorTest : public ::testing::Test {
  protected:
   // The editor on the rumor field, with the script followed by Enter.
   void edit(std::string_view script) {
-    testing::queue_keys(keyboard, script);
+    test::queue_keys(keyboard, script);
     keyboard.keys.emplace_back("\r");
     edit_line(console, keyboard, state);
     EXPECT_TRUE(keyboard.keys.empty()) << "Enter must end the editing";
   }
   // The editor as it waits for the key after the script.
   void edit_until_waiting(std::string_view script) {
-    testing::queue_keys(keyboard, script);
+    test::queue_keys(keyboard, script);
     EXPECT_THROW(edit_line(console, keyboard, state), InputEnded);
   }
   Colour console_colour() const { return {console.foreground(), console.background()}; }
 
   Console console;
-  testing::FakeKeyboard keyboard;
+  test::FakeKeyboard keyboard;
   EditorState state;
 };
 

@@ -29,7 +29,7 @@ TEST(InputItemTest, ItemEndsAsTheCallerTypesItAndNothingPastItIsRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.sent));
-    testing::FakeEnv env;
+    test::FakeEnv env;
     env.com1.emplace();
     for (char byte : c.sent) {
       env.com1->arriving.push_back({Received::Kind::kByte, static_cast<unsigned char>(byte)});

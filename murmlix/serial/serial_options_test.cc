@@ -20,11 +20,11 @@ const std::string kSerialHandler =
     std::string(kSerialHandlerLines[0]) + "\n" + std::string(kSerialHandlerLines[1]) + "\n";
 const std::string kMainHandler = std::string(kMainHandlerLine) + "\n";
 
-std::string run_word(std::string_view word, testing::FakeEnv& env) {
+std::string run_word(std::string_view word, test::FakeEnv& env) {
   Console console;
-  testing::ConsoleTranscript transcript(console);
-  testing::FakeDisplay display;
-  testing::FakeKeyboard keyboard;
+  test::ConsoleTranscript transcript(console);
+  test::FakeDisplay display;
+  test::FakeKeyboard keyboard;
   Context run{env, console, display, keyboard};
   try {
     dispatch(run, word);
@@ -37,11 +37,11 @@ std::string run_word(std::string_view word, testing::FakeEnv& env) {
 class SerialOptionsTest : public ::testing::Test {
  protected:
   SerialOptionsTest() {
-    env.files["MURMLIX.DAT"] = testing::data_file_bytes(" 1", {std::string("Hi there")});
+    env.files["MURMLIX.DAT"] = test::data_file_bytes(" 1", {std::string("Hi there")});
     env.com1.emplace();
   }
 
-  testing::FakeEnv env;
+  test::FakeEnv env;
 };
 
 TEST_F(SerialOptionsTest, ModemSendSendsTheRumorAndEndOfFileAndNothingElse) {
@@ -55,17 +55,17 @@ TEST_F(SerialOptionsTest, ModemSendSendsTheRumorAndEndOfFileAndNothingElse) {
 TEST_F(SerialOptionsTest, EveryModemSendFailureShowsOnlyTheSerialHandlerOnce) {
   const struct {
     const char* what;
-    std::function<void(testing::FakeEnv&)> arrange;
+    std::function<void(test::FakeEnv&)> arrange;
   } cases[] = {
-      {"no COM1", [](testing::FakeEnv& e) { e.com1.reset(); }},
+      {"no COM1", [](test::FakeEnv& e) { e.com1.reset(); }},
       {"broken data file",
-       [](testing::FakeEnv& e) { e.files["MURMLIX.DAT"] = std::string("\xFF\xFF", 2); }},
-      {"DSR never on", [](testing::FakeEnv& e) { e.com1->lines.dsr = false; }},
-      {"CTS off from the start", [](testing::FakeEnv& e) { e.com1->lines.cts = false; }},
+       [](test::FakeEnv& e) { e.files["MURMLIX.DAT"] = std::string("\xFF\xFF", 2); }},
+      {"DSR never on", [](test::FakeEnv& e) { e.com1->lines.dsr = false; }},
+      {"CTS off from the start", [](test::FakeEnv& e) { e.com1->lines.cts = false; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::FakeEnv failing = env;
+    test::FakeEnv failing = env;
     c.arrange(failing);
     EXPECT_EQ(run_word("C1", failing), kSerialHandler);
     if (!failing.com1) continue;
@@ -100,25 +100,25 @@ TEST_F(SerialOptionsTest, SerialInputReadsOneItemWithoutEchoAndEnds) {
 TEST_F(SerialOptionsTest, SerialInputFailuresGoToTheMainHandler) {
   const struct {
     const char* what;
-    std::function<void(testing::FakeEnv&)> arrange;
+    std::function<void(test::FakeEnv&)> arrange;
     std::uint64_t clock_ms;
   } cases[] = {
-      {"no COM1", [](testing::FakeEnv& e) { e.com1.reset(); }, 0},
-      {"no carrier", [](testing::FakeEnv& e) { e.com1->lines.cd = false; }, 15015},
+      {"no COM1", [](test::FakeEnv& e) { e.com1.reset(); }, 0},
+      {"no carrier", [](test::FakeEnv& e) { e.com1->lines.cd = false; }, 15015},
       {"line error",
-       [](testing::FakeEnv& e) {
+       [](test::FakeEnv& e) {
          e.com1->arriving = {{Received::Kind::kLineError, 0}};
        },
        0},
       {"receive buffer full",
-       [](testing::FakeEnv& e) {
+       [](test::FakeEnv& e) {
          e.com1->arriving = {{Received::Kind::kBufferOverflow, 0}};
        },
        0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::FakeEnv failing = env;
+    test::FakeEnv failing = env;
     c.arrange(failing);
     EXPECT_EQ(run_word("E", failing), kMainHandler);
     EXPECT_EQ(failing.clock_ms, c.clock_ms);

@@ -17,8 +17,8 @@ class SerialPortTest : public ::testing::Test {
  protected:
   SerialPortTest() { env.com1.emplace(); }
 
-  testing::FakeEnv env;
-  testing::FakeSerialLink& link = *env.com1;
+  test::FakeEnv env;
+  test::FakeSerialLink& link = *env.com1;
 };
 
 TEST_F(SerialPortTest, OpenWaitsForDsrAndCdOnlyAndCountsInClockSteps) {
@@ -84,7 +84,7 @@ TEST_F(SerialPortTest, ASendFailsWhenAWatchedLineStaysOffPastItsTimeOut) {
     SCOPED_TRACE(c.text);
     env.com1.emplace();
     env.clock_ms = 50;
-    testing::FakeSerialLink& line = *env.com1;
+    test::FakeSerialLink& line = *env.com1;
     line.after_write = [&] {
       if (line.written.size() == 2) line.lines.*c.drops = false;
     };
