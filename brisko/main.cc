@@ -19,8 +19,8 @@ int main() {
   murmlix::Env& env = murmlix::posix_env();
   try {
     murmlix::write_rumor_output(env, murmlix::random_pick(env));
-    murmlix::print_line(console.console(), std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") +
-                                               murmlix::build::kBbsPhone + " ]=-");
+    murmlix::print_line(console.model(), std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") +
+                                             murmlix::build::kBbsPhone + " ]=-");
   } catch (const murmlix::Failure& failure) {
     murmlix::report_failure(console, failure, "BRISKO");
   }

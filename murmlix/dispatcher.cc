@@ -7,7 +7,6 @@
 #include "murmlix/reset.h"
 #include "murmlix/screens.h"
 #include "murmlix/serial/serial_options.h"
-#include "murmlix/texts.h"
 #include "store/random_pick.h"
 #include "store/rumor_output.h"
 
@@ -35,20 +34,6 @@ void dispatch(Context& run, std::string_view word) {
   if (word == "A") return add_or_replace_rumor(run);
   if (word == "C1") return modem_send(run);
   show_closing_banner(run.console);
-}
-
-bool run_trap(Context& run, const Failure&) {
-  switch (run.trap) {
-    case Trap::kMain:
-      print_line(run.console, kMainHandlerLine);
-      return true;
-    case Trap::kSerial:
-      for (std::string_view line : kSerialHandlerLines) print_line(run.console, line);
-      return true;
-    case Trap::kNone:
-      break;
-  }
-  return false;
 }
 
 }  // namespace murmlix

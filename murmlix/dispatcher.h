@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/error.h"
 #include "murmlix/context.h"
 
 namespace murmlix {
@@ -15,9 +14,5 @@ std::string option_word(int argc, const char* const* argv);
 
 // Runs the feature the word selects, then the closing banner for those that come back.
 void dispatch(Context& run, std::string_view word);
-
-// What the installed trap shows when a failure reaches the run's top; false when no trap
-// takes it and the failure report must.
-bool run_trap(Context& run, const Failure& failure);
 
 }  // namespace murmlix

@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "murmlix/screens.h"
-#include "murmlix/texts.h"
-#include "testing/console_transcript.h"
-#include "testing/fake_display.h"
+#include "murmlix/traps.h"
 #include "testing/fake_env.h"
-#include "testing/fake_keyboard.h"
+#include "testing/fake_run.h"
 
 namespace murmlix {
 namespace {
@@ -47,21 +45,11 @@ struct Outcome {
 };
 
 Outcome run_word(std::string_view word, test::FakeEnv env = {}) {
-  Outcome outcome{"", std::move(env)};
-  Console console;
-  test::ConsoleTranscript transcript(console);
-  test::FakeDisplay display;
-  test::FakeKeyboard keyboard;
-  Context run{outcome.env, console, display, keyboard};
-  try {
-    dispatch(run, word);
-  } catch (const Failure& failure) {
-    EXPECT_TRUE(run_trap(run, failure));
-  } catch (const InputEnded&) {
-    // A feature waiting for keys that never come ends the run, as at the end of a script.
-  }
-  outcome.console = transcript.text;
-  return outcome;
+  test::FakeRun fake;
+  fake.env = std::move(env);
+  Context& run = fake.context;
+  EXPECT_FALSE(run_trapped(run, [&] { dispatch(run, word); })) << "a failure no trap took";
+  return {fake.transcript.text, std::move(fake.env)};
 }
 
 TEST(DispatchTest, WordsThatMatchNothingPrintOnlyTheClosingBanner) {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/file_channel.h"
-#include "murmlix/texts.h"
+#include "murmlix/version.h"
 #include "store/board_files.h"
 #include "store/data_file.h"
 

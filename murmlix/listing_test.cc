@@ -4,9 +4,8 @@
 
 #include "murmlix/reset.h"
 #include "store/data_file.h"
-#include "testing/fake_display.h"
 #include "testing/fake_env.h"
-#include "testing/fake_keyboard.h"
+#include "testing/fake_run.h"
 
 namespace murmlix {
 namespace {
@@ -15,10 +14,8 @@ const std::string kHead = std::string(28, ' ') + "  Murmlix v2.3\xE1\r\n" + std:
                           "- Rumor Listing -\r\n\r\n";
 
 std::string list(test::FakeEnv& env) {
-  Console console;
-  test::FakeDisplay display;
-  test::FakeKeyboard keyboard;
-  Context run{env, console, display, keyboard};
+  test::FakeRun fake;
+  Context run{env, fake.console, fake.display, fake.keyboard};
   write_rumor_listing(run);
   return *env.find(kListingName);
 }

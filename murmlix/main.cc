@@ -1,4 +1,7 @@
+#include <optional>
+
 #include "murmlix/dispatcher.h"
+#include "murmlix/traps.h"
 #include "platform/console_signals.h"
 #include "platform/posix_env.h"
 #include "platform/posix_terminal.h"
@@ -12,13 +15,10 @@ int main(int argc, char** argv) {
   murmlix::install_signal_handlers();
   murmlix::PosixTerminal terminal(murmlix::capabilities_from_environment);
   murmlix::StandardConsole console(terminal);
-  murmlix::Context run{murmlix::posix_env(), console.console(), console, console.keyboard()};
-  try {
-    murmlix::dispatch(run, murmlix::option_word(argc, argv));
-  } catch (const murmlix::Failure& failure) {
-    if (!murmlix::run_trap(run, failure)) murmlix::report_failure(console, failure, "MURMLIX");
-  } catch (const murmlix::InputEnded&) {
-    // No more keys will come (end of a piped script, or the caller hung up): nothing to add.
-  }
+  murmlix::Context run{murmlix::posix_env(), console.model(), console, console.keyboard()};
+  const std::string word = murmlix::option_word(argc, argv);
+  const std::optional<murmlix::Failure> untrapped =
+      murmlix::run_trapped(run, [&] { murmlix::dispatch(run, word); });
+  if (untrapped) murmlix::report_failure(console, *untrapped, "MURMLIX");
   return 0;
 }

@@ -6,25 +6,19 @@
 
 #include "build_config.h"
 #include "store/data_file.h"
-#include "testing/console_transcript.h"
-#include "testing/fake_display.h"
 #include "testing/fake_env.h"
-#include "testing/fake_keyboard.h"
+#include "testing/fake_run.h"
 
 namespace murmlix {
 namespace {
 
 TEST(ResetTest, OldFileIsReplacedByCountSixAndTheDefaultRumors) {
-  test::FakeEnv env;
+  test::FakeRun fake;
+  test::FakeEnv& env = fake.env;
   env.files["MURMLIX.DAT"] = std::string(20000, 'x');
-  Console console;
-  test::ConsoleTranscript transcript(console);
-  test::FakeDisplay display;
-  test::FakeKeyboard keyboard;
-  Context run{env, console, display, keyboard};
-  reset_with_default_rumors(run);
+  reset_with_default_rumors(fake.context);
 
-  EXPECT_EQ(transcript.text, "Creating murmlix.dat and adding 6 default rumors...\n");
+  EXPECT_EQ(fake.transcript.text, "Creating murmlix.dat and adding 6 default rumors...\n");
   EXPECT_EQ(env.on_disk, env.files) << "on disk when the program ends";
   const std::string& bytes = *env.find("MURMLIX.DAT");
   const std::size_t phone = std::strlen(build::kBbsPhone);
@@ -45,14 +39,11 @@ TEST(ResetTest, OldFileIsReplacedByCountSixAndTheDefaultRumors) {
 }
 
 TEST(ResetTest, FailureToWriteLeavesWhatWasWrittenAndRaises) {
-  test::FakeEnv env;
+  test::FakeRun fake;
+  test::FakeEnv& env = fake.env;
   env.files["MURMLIX.DAT"] = "old";
   env.fail_at = 5;  // remove, open, count record, rumor 1, then rumor 2 fails
-  Console console;
-  test::FakeDisplay display;
-  test::FakeKeyboard keyboard;
-  Context run{env, console, display, keyboard};
-  EXPECT_THROW(reset_with_default_rumors(run), Failure);
+  EXPECT_THROW(reset_with_default_rumors(fake.context), Failure);
   DataFile data(env, FileMode::kReadDenyWrite);
   EXPECT_EQ(read_count(data), 6);
   EXPECT_EQ(data.read(2).size(), 22u);

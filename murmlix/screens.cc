@@ -3,7 +3,7 @@
 #include <string>
 
 #include "build_config.h"
-#include "murmlix/texts.h"
+#include "murmlix/version.h"
 
 namespace murmlix {
 namespace {

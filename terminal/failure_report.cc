@@ -26,7 +26,7 @@ std::string report_line(const Failure& failure, std::string_view module) {
 }  // namespace
 
 void report_failure(LineConsole& standard, const Failure& failure, std::string_view module) {
-  Console& console = standard.console();
+  Console& console = standard.model();
   console.end_line();
   print_line(console, report_line(failure, module));
   Terminal& terminal = standard.terminal();

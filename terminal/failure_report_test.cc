@@ -30,7 +30,7 @@ TEST(FailureReportTest, WithNobodyToReadItIsTheLineAlone) {
     fake.type("x");
     {
       LineConsole standard(fake);
-      standard.console().item("Rumor");  // a line begun is ended first
+      standard.model().item("Rumor");  // a line begun is ended first
       report_failure(standard, kFailure, "BRISKO");
     }
     EXPECT_EQ(fake.screen.take(), "Rumor\n" + kReportLine);

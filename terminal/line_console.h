@@ -18,7 +18,8 @@ class LineConsole {
   LineConsole(const LineConsole&) = delete;
   LineConsole& operator=(const LineConsole&) = delete;
 
-  Console& console() { return console_; }
+  // The console model the features draw on.
+  Console& model() { return console_; }
   Terminal& terminal() { return terminal_; }
   // Keys for the features: what was printed is shown before every poll and wait.
   Keyboard& keyboard() { return keys_; }

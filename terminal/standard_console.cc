@@ -10,7 +10,7 @@ StandardConsole::~StandardConsole() {
     terminal().give_screen_back();
   } else {
     if (graphics_) graphics_->end();
-    if (renderer_) renderer_->end(console());
+    if (renderer_) renderer_->end(model());
   }
   if (graphics_) terminal().set_graphics_taken({});
   if (renderer_) terminal().set_text_screen_taken({});
@@ -23,8 +23,8 @@ void StandardConsole::begin_full_screen() {
     raise(ErrorCode::kIllegalFunctionCall);
   }
   stream().flush();
-  console().set_listener(nullptr);
-  console().keep_cells();
+  model().set_listener(nullptr);
+  model().keep_cells();
   terminal().hold_keys();  // keys typed while the screen is drawn are not echoed
   renderer_ =
       std::make_unique<ScreenRenderer>(terminal().output(), capabilities(), terminal().charset());
@@ -60,7 +60,7 @@ void StandardConsole::show(const GraphicsScreen& screen) {
 void StandardConsole::flush() {
   const bool whole = catch_up();
   if (renderer_) {
-    if (!held_) renderer_->flush(console());
+    if (!held_) renderer_->flush(model());
   } else {
     LineConsole::flush();
   }

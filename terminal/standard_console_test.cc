@@ -47,10 +47,10 @@ TEST(StandardConsoleTest, IsAStreamOfLinesThatAsksTheTerminalNothing) {
     fake.is_terminal = terminal;
     {
       StandardConsole standard(fake);
-      print_line(standard.console(), "Rumor one");
+      print_line(standard.model(), "Rumor one");
       standard.flush();
       EXPECT_EQ(fake.screen.take(), "Rumor one\n");
-      standard.console().item("two");
+      standard.model().item("two");
     }
     EXPECT_EQ(fake.screen.take(), "two");  // the end shows the rest
     EXPECT_EQ(fake.capability_reads, 0);
@@ -64,7 +64,7 @@ TEST(StandardConsoleTest, AFullScreenOnAPipeStaysAStream) {
   fake.is_terminal = false;
   StandardConsole standard(fake);
   standard.begin_full_screen();
-  draw_text(standard.console(), 3, "Hello");
+  draw_text(standard.model(), 3, "Hello");
   standard.flush();
   EXPECT_EQ(fake.screen.take(), "Hello");  // a stream has no rows to move to
   EXPECT_EQ(fake.capability_reads, 0);
@@ -98,7 +98,7 @@ TEST(StandardConsoleTest, AScreenTheTerminalCannotShowIsRefusedBeforeAnythingIsD
     fake.terminal_capabilities.cursor_addressing = c.cursor_addressing;
     fake.terminal_capabilities.colours = c.colours;
     StandardConsole standard(fake);
-    print_line(standard.console(), "before");
+    print_line(standard.model(), "before");
     const std::optional<ErrorCode> raised = raised_code([&] {
       if (c.graphics) {
         standard.begin_graphics();
@@ -125,9 +125,9 @@ TEST(StandardConsoleTest, TheScreenIsShownBeforeEveryKeyReadAndTheEndGivesTheTer
     StandardConsole standard(fake);
     standard.begin_full_screen();
     EXPECT_EQ(fake.capability_reads, 1);
-    draw_text(standard.console(), 2, "Hello");
+    draw_text(standard.model(), 2, "Hello");
     EXPECT_EQ(standard.keyboard().wait(), "a");
-    draw_text(standard.console(), 3, "World");
+    draw_text(standard.model(), 3, "World");
     EXPECT_EQ(standard.keyboard().poll(), "");
     ASSERT_EQ(fake.shown_at_key_reads.size(), 2u);
     EXPECT_EQ(shown_row(fake.shown_at_key_reads[0], 2), "Hello");
@@ -148,9 +148,9 @@ TEST(StandardConsoleTest, AWindowTooSmallGetsNothingUntilItFitsThenTheWholeScree
   fake.request([](FakeTerminal& terminal) { terminal.size = Terminal::Size{25, 80}; });
   StandardConsole standard(fake);
   standard.begin_full_screen();
-  draw_text(standard.console(), 2, "Hello");
+  draw_text(standard.model(), 2, "Hello");
   EXPECT_EQ(standard.keyboard().poll(), "");  // shown; then the window shrinks
-  draw_text(standard.console(), 3, "World");
+  draw_text(standard.model(), 3, "World");
   EXPECT_EQ(standard.keyboard().poll(), "");  // nothing shown; then the window grows
   EXPECT_EQ(standard.keyboard().poll(), "");
   ASSERT_EQ(fake.shown_at_key_reads.size(), 3u);
@@ -169,10 +169,10 @@ TEST(StandardConsoleTest, ATerminalOfAnotherProcessGroupGetsNothingAndIsGivenBac
     StandardConsole standard(fake);
     standard.begin_full_screen();
     leave = fake.text_leave;
-    draw_text(standard.console(), 2, "Hello");
+    draw_text(standard.model(), 2, "Hello");
     standard.keyboard().poll();
     fake.screen.take();
-    draw_text(standard.console(), 3, "World");
+    draw_text(standard.model(), 3, "World");
     standard.flush();
     EXPECT_EQ(fake.screen.take(), "");
   }

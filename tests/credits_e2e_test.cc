@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "build_config.h"
-#include "murmlix/texts.h"
+#include "murmlix/traps.h"
 #include "testing/scratch_directory.h"
 #include "testing/vterm_terminal.h"
 #include "tests/process_cpu.h"

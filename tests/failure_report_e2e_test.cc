@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "murmlix/texts.h"
+#include "murmlix/traps.h"
 #include "testing/scratch_directory.h"
 #include "tests/terminal_session.h"
 

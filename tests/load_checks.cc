@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "murmlix/reset.h"
-#include "murmlix/texts.h"
+#include "murmlix/version.h"
 
 namespace murmlix::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "build_config.h"
 #include "murmlix/reset.h"
 #include "murmlix/screens.h"
-#include "murmlix/texts.h"
+#include "murmlix/traps.h"
 #include "platform/posix_env.h"
 #include "store/random_pick.h"
 #include "testing/data_file_bytes.h"

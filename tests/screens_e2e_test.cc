@@ -5,7 +5,6 @@
 
 #include "build_config.h"
 #include "murmlix/screens.h"
-#include "murmlix/texts.h"
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "murmlix/texts.h"
+#include "murmlix/traps.h"
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"

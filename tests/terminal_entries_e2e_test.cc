@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "murmlix/texts.h"
+#include "murmlix/traps.h"
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "testing/sgr_parameters.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "murmlix/screens.h"
-#include "murmlix/texts.h"
+#include "murmlix/traps.h"
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/brisko_report.h"

@@ -17,6 +17,7 @@
 #include "testing/fake_display.h"
 #include "testing/fake_env.h"
 #include "testing/fake_keyboard.h"
+#include "testing/fake_run.h"
 #include "testing/raised_code.h"
 
 namespace murmlix {
@@ -307,19 +308,17 @@ TEST_F(CreditsTest, TheScreenAtTheKeyWait) {
 }
 
 TEST(CreditsRefusedTest, WithoutTheGraphicsPictureNothingHappens) {
-  test::FakeEnv env;
-  Console console;
-  test::FakeDisplay display;
-  display.no_graphics = true;
-  test::FakeKeyboard keyboard{"a"};
-  Context run{env, console, display, keyboard};
+  test::FakeRun fake;
+  fake.display.no_graphics = true;
+  fake.keyboard.type("a");
   GraphicsScreen screen;
   screen.colour(3);
-  EXPECT_EQ(raised_code([&] { show_credits(run, screen); }), ErrorCode::kIllegalFunctionCall);
-  EXPECT_EQ(display.shows, 0);
-  EXPECT_EQ(keyboard.keys.size(), 1U) << "no key was polled";
+  EXPECT_EQ(raised_code([&] { show_credits(fake.context, screen); }),
+            ErrorCode::kIllegalFunctionCall);
+  EXPECT_EQ(fake.display.shows, 0);
+  EXPECT_EQ(fake.keyboard.keys.size(), 1U) << "no key was polled";
   EXPECT_EQ(screen.attribute(), 3) << "the picture was not touched";
-  EXPECT_EQ(env.clock_ms, 0U);
+  EXPECT_EQ(fake.env.clock_ms, 0U);
 }
 
 }  // namespace

@@ -8,10 +8,6 @@
 
 namespace murmlix {
 
-// What the serial error handler shows, one line each, for any failure of C1.
-inline constexpr std::string_view kSerialHandlerLines[] = {"DEVICE TIMEOUT",
-                                                           "you are not on-line..."};
-
 // Installs the serial handler, then sends a random rumor over COM1 in ASCII mode.
 void modem_send(Context& run);
 

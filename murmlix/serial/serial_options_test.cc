@@ -1,17 +1,14 @@
-// C1 and E through the dispatcher and its traps, on a fake COM1.
+// C1 and E under the traps of a run, on a fake COM1.
 #include "murmlix/serial/serial_options.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "murmlix/dispatcher.h"
-#include "murmlix/texts.h"
-#include "testing/console_transcript.h"
+#include "murmlix/traps.h"
 #include "testing/data_file_bytes.h"
-#include "testing/fake_display.h"
 #include "testing/fake_env.h"
-#include "testing/fake_keyboard.h"
+#include "testing/fake_run.h"
 
 namespace murmlix {
 namespace {
@@ -20,18 +17,12 @@ const std::string kSerialHandler =
     std::string(kSerialHandlerLines[0]) + "\n" + std::string(kSerialHandlerLines[1]) + "\n";
 const std::string kMainHandler = std::string(kMainHandlerLine) + "\n";
 
-std::string run_word(std::string_view word, test::FakeEnv& env) {
-  Console console;
-  test::ConsoleTranscript transcript(console);
-  test::FakeDisplay display;
-  test::FakeKeyboard keyboard;
-  Context run{env, console, display, keyboard};
-  try {
-    dispatch(run, word);
-  } catch (const Failure& failure) {
-    EXPECT_TRUE(run_trap(run, failure));
-  }
-  return transcript.text;
+// What the console shows after the option ran on env's files and COM1.
+std::string run_option(void (*option)(Context&), test::FakeEnv& env) {
+  test::FakeRun fake;
+  Context run{env, fake.console, fake.display, fake.keyboard};
+  EXPECT_FALSE(run_trapped(run, [&] { option(run); })) << "a failure no trap took";
+  return fake.transcript.text;
 }
 
 class SerialOptionsTest : public ::testing::Test {
@@ -45,7 +36,7 @@ class SerialOptionsTest : public ::testing::Test {
 };
 
 TEST_F(SerialOptionsTest, ModemSendSendsTheRumorAndEndOfFileAndNothingElse) {
-  EXPECT_EQ(run_word("C1", env), "");
+  EXPECT_EQ(run_option(modem_send, env), "");
   EXPECT_EQ(env.com1->settings, (LineSettings{300, Parity::kNone, 8, StopBits::kOne}));
   EXPECT_EQ(env.com1->written, "Hi there\x1A");
   EXPECT_FALSE(env.com1->control_lines);
@@ -67,7 +58,7 @@ TEST_F(SerialOptionsTest, EveryModemSendFailureShowsOnlyTheSerialHandlerOnce) {
     SCOPED_TRACE(c.what);
     test::FakeEnv failing = env;
     c.arrange(failing);
-    EXPECT_EQ(run_word("C1", failing), kSerialHandler);
+    EXPECT_EQ(run_option(modem_send, failing), kSerialHandler);
     if (!failing.com1) continue;
     EXPECT_EQ(failing.com1->written, "");
     EXPECT_FALSE(failing.com1->control_lines);
@@ -79,7 +70,7 @@ TEST_F(SerialOptionsTest, ModemSendGivesUpOnAStuckEndOfFileAfterOneTimeOut) {
   env.com1->after_write = [this] {
     if (env.com1->written == "Hi there") env.com1->lines.cts = false;
   };
-  EXPECT_EQ(run_word("C1", env), kSerialHandler);
+  EXPECT_EQ(run_option(modem_send, env), kSerialHandler);
   EXPECT_EQ(env.com1->written, "Hi there");
   EXPECT_EQ(env.clock_ms, 55u) << "one CTS time-out, no second try";
   EXPECT_FALSE(env.com1->control_lines);
@@ -90,7 +81,7 @@ TEST_F(SerialOptionsTest, SerialInputReadsOneItemWithoutEchoAndEnds) {
   for (char byte : std::string_view("  Yes,more")) {
     env.com1->arriving.push_back({Received::Kind::kByte, static_cast<unsigned char>(byte)});
   }
-  EXPECT_EQ(run_word("E", env), "");
+  EXPECT_EQ(run_option(serial_input, env), "");
   EXPECT_EQ(env.com1->settings, (LineSettings{300, Parity::kEven, 7, StopBits::kOne}));
   EXPECT_EQ(env.com1->arriving.size(), 4u);
   EXPECT_EQ(env.com1->written, "");
@@ -120,7 +111,7 @@ TEST_F(SerialOptionsTest, SerialInputFailuresGoToTheMainHandler) {
     SCOPED_TRACE(c.what);
     test::FakeEnv failing = env;
     c.arrange(failing);
-    EXPECT_EQ(run_word("E", failing), kMainHandler);
+    EXPECT_EQ(run_option(serial_input, failing), kMainHandler);
     EXPECT_EQ(failing.clock_ms, c.clock_ms);
   }
 }

@@ -1,4 +1,4 @@
-// The fixed texts murmlix shows and writes.
+// The version murmlix names in its banners and its listing.
 #pragma once
 
 #include <string_view>
@@ -7,8 +7,5 @@ namespace murmlix {
 
 // "v2.3" and the CP437 sharp s, the beta sign.
 inline constexpr std::string_view kVersion = "v2.3\xE1";
-
-inline constexpr std::string_view kMainHandlerLine =
-    "Something isn't set right or something fucked up.";
 
 }  // namespace murmlix
