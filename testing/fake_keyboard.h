@@ -39,4 +39,14 @@ class FakeKeyboard : public Keyboard {
   }
 };
 
+// Each byte is a key, except that 00h and the byte after it are one extended key, as the poll
+// gives them ("\0H" is Up).
+inline void queue_keys(FakeKeyboard& keyboard, std::string_view script) {
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    const std::size_t length = script[i] == '\0' ? 2 : 1;
+    keyboard.keys.emplace_back(script.substr(i, length));
+    i += length - 1;
+  }
+}
+
 }  // namespace murmlix::test

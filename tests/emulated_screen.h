@@ -3,20 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <ostream>
 #include <string>
 
+#include "testing/shown_colour.h"
 #include "testing/vterm_terminal.h"
 
 namespace murmlix::test {
-
-// A colour in the console's numbering: foreground 0 to 15, plus 16 when blinking; background
-// 0 to 7. -1 for a colour no console colour shows as (the terminal's default).
-struct ShownColour {
-  int foreground;
-  int background;
-  bool operator==(const ShownColour&) const = default;
-};
 
 class EmulatedScreen {
  public:
@@ -34,9 +26,5 @@ class EmulatedScreen {
   VtermTerminal terminal_{kRows, kColumns};
   std::size_t seen_ = 0;
 };
-
-inline std::ostream& operator<<(std::ostream& out, const ShownColour& colour) {
-  return out << colour.foreground << " on " << colour.background;
-}
 
 }  // namespace murmlix::test

@@ -7,25 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "murmlix/editor/editor_test_support.h"
 #include "store/data_file.h"
+#include "testing/console_cells.h"
 #include "testing/data_file_bytes.h"
 #include "testing/fake_display.h"
 #include "testing/fake_env.h"
+#include "testing/fake_keyboard.h"
 #include "testing/raised_code.h"
 
 namespace murmlix {
 namespace {
 
 using namespace std::string_literals;
-using test::Colour;
 using test::colour_at;
 using test::first_column_not_in;
 using test::shown;
+using test::ShownColour;
 
 const std::string kReset = "\x1b[0m";
 const std::string kBlanks(80, ' ');
-constexpr Colour kQuestionColour{7, 8};
+constexpr ShownColour kQuestionColour{7, 8};
 
 std::string repeat(std::string_view piece, int times) {
   std::string text;
@@ -108,12 +109,13 @@ TEST_F(AddReplaceTest, ScreenAtTheQuestion) {
   EXPECT_THROW(run_flow("ab\r"), InputEnded);
   EXPECT_EQ(display.full_screens, 1);
   EXPECT_EQ(shown(console, 1, 1, 18), "Total Rumors:  6  ");
-  EXPECT_EQ(first_column_not_in(console, Colour{7, 0}, 1, 1, 17), 0);
+  EXPECT_EQ(first_column_not_in(console, ShownColour{7, 0}, 1, 1, 17), 0);
   const std::string prompt = "Enter Rumor Data [Maximum length perline: 75]: ";
   EXPECT_EQ(shown(console, 3), prompt + std::string(80 - prompt.size(), ' '));
-  EXPECT_EQ(first_column_not_in(console, Colour{1, 0}, 3, 1, static_cast<int>(prompt.size())), 0);
+  EXPECT_EQ(first_column_not_in(console, ShownColour{1, 0}, 3, 1, static_cast<int>(prompt.size())),
+            0);
   EXPECT_EQ(shown(console, 4), "  [ab" + std::string(73, ' ') + "] ");
-  EXPECT_EQ(colour_at(console, 4, 3), (Colour{15, 0}));
+  EXPECT_EQ(colour_at(console, 4, 3), (ShownColour{15, 0}));
   EXPECT_EQ(first_column_not_in(console, kQuestionColour, 4, 4, 79), 0);
   const std::string question = "Save rumor, Abort, Replace exsisting rumor [S/A/R]";
   EXPECT_EQ(shown(console, 7), question + std::string(30, ' '));
@@ -237,8 +239,8 @@ TEST_F(AddReplaceTest, NumberFieldIsDrawnAfterTheReplaceQuestion) {
   const std::string question = "What rumor to replace [enter the #]:";
   EXPECT_EQ(shown(console, 7), question + "  12\xDB]" + std::string(38, ' '));
   EXPECT_EQ(first_column_not_in(console, kQuestionColour, 7, 1, 38), 0);
-  EXPECT_EQ(first_column_not_in(console, Colour{4, 8}, 7, 39, 40), 0);
-  EXPECT_EQ(colour_at(console, 7, 42), (Colour{4, 8})) << "the field in the echo colour";
+  EXPECT_EQ(first_column_not_in(console, ShownColour{4, 8}, 7, 39, 40), 0);
+  EXPECT_EQ(colour_at(console, 7, 42), (ShownColour{4, 8})) << "the field in the echo colour";
   EXPECT_EQ(first_column_not_in(console, kQuestionColour, 7, 43, 53), 0)
       << "53 bytes of question and blanks";
   EXPECT_EQ(env.files["MURMLIX.DAT"],
@@ -249,7 +251,7 @@ TEST_F(AddReplaceTest, ResultOfTheNumberShowsInTheEchoColour) {
   for (const std::string number : {"9", "3"}) {
     start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(run_flow("\v5nna\rr" + number + "\r"), std::nullopt);
-    EXPECT_EQ(colour_at(console, 8, 1), (Colour{4, 8})) << number;
+    EXPECT_EQ(colour_at(console, 8, 1), (ShownColour{4, 8})) << number;
   }
 }
 

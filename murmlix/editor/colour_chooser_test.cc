@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "murmlix/editor/editor_test_support.h"
+#include "testing/console_cells.h"
+#include "testing/fake_keyboard.h"
 
 namespace murmlix {
 namespace {
 
 using namespace std::string_literals;
-using test::Colour;
 using test::colour_at;
 using test::first_column_not_in;
 using test::shown;
+using test::ShownColour;
 
 // Notes what row 9 shows, and in which colour, each time a key is asked for.
 class QuestionWatchingKeyboard : public test::FakeKeyboard {
@@ -26,7 +27,7 @@ class QuestionWatchingKeyboard : public test::FakeKeyboard {
     return FakeKeyboard::wait();
   }
   std::vector<std::string> questions;
-  std::vector<Colour> colours;
+  std::vector<ShownColour> colours;
 
  private:
   const Console& console_;
@@ -96,9 +97,9 @@ TEST_F(ColourChooserTest, QuestionsOnRowNineInTheColourBeforeTheDialogue) {
             (std::vector<std::string>{"Which Color: " + std::string(26, ' '),
                                       "Bright [Y/N]" + std::string(27, ' '),
                                       "Blinkning [Y/N] " + std::string(23, ' ')}));
-  EXPECT_EQ(keyboard.colours, std::vector<Colour>(3, (Colour{4, 8})));
+  EXPECT_EQ(keyboard.colours, std::vector<ShownColour>(3, (ShownColour{4, 8})));
   EXPECT_EQ(shown(console, 9), std::string(80, ' '));
-  EXPECT_EQ(first_column_not_in(console, Colour{4, 8}, 9, 1, 39), 0);
+  EXPECT_EQ(first_column_not_in(console, ShownColour{4, 8}, 9, 1, 39), 0);
   for (int row : {4, 8, 10}) EXPECT_EQ(shown(console, row), std::string(80, ' '));
 }
 
@@ -120,7 +121,7 @@ TEST_F(ColourChooserTest, LegendShowsTheKeysAndEachColourInItsOwn) {
     SCOPED_TRACE(row);
     EXPECT_EQ(shown(console, row), kRows[i] + std::string(80 - kRows[i].size(), ' '));
     const int foreground = row < 14 ? 7 : kLegendColours[row - 14];
-    EXPECT_EQ(first_column_not_in(console, Colour{foreground, 0}, row, 1,
+    EXPECT_EQ(first_column_not_in(console, ShownColour{foreground, 0}, row, 1,
                                   static_cast<int>(kRows[i].size())),
               0);
   }

@@ -5,20 +5,21 @@
 #include <string>
 #include <string_view>
 
-#include "murmlix/editor/editor_test_support.h"
+#include "testing/console_cells.h"
+#include "testing/fake_keyboard.h"
 
 namespace murmlix {
 namespace {
 
 using namespace std::string_literals;
-using test::Colour;
 using test::colour_at;
 using test::first_column_not_in;
 using test::shown;
+using test::ShownColour;
 
-constexpr Colour kStartEcho{7, 8};
-constexpr Colour kCursorColour{31, 0};
-constexpr Colour kLineStart{15, 0};
+constexpr ShownColour kStartEcho{7, 8};
+constexpr ShownColour kCursorColour{31, 0};
+constexpr ShownColour kLineStart{15, 0};
 
 const std::string k74(74, 'a');
 const std::string k75(75, 'a');
@@ -44,7 +45,7 @@ class LineEditorTest : public ::testing::Test {
     test::queue_keys(keyboard, script);
     EXPECT_THROW(edit_line(console, keyboard, state), InputEnded);
   }
-  Colour console_colour() const { return {console.foreground(), console.background()}; }
+  ShownColour console_colour() const { return {console.foreground(), console.background()}; }
 
   Console console;
   test::FakeKeyboard keyboard;
@@ -112,12 +113,12 @@ TEST_F(LineEditorTest, KeysGiveTheLineTextColumnLimitColourAndField) {
 TEST_F(LineEditorTest, FieldAndTypedCharactersShowInTheEchoColourOfTheirTime) {
   edit_until_waiting("a\v2ynb");
   EXPECT_EQ(colour_at(console, 4, 4), kStartEcho);
-  EXPECT_EQ(colour_at(console, 4, 5), (Colour{14, 8}));
+  EXPECT_EQ(colour_at(console, 4, 5), (ShownColour{14, 8}));
   EXPECT_EQ(first_column_not_in(console, kStartEcho, 4, 7, 79), 0)
       << "the field was drawn before the colour changed";
   EXPECT_EQ(shown(console, 4, 6, 6), "\xDB");
   EXPECT_EQ(colour_at(console, 4, 6), kCursorColour);
-  EXPECT_EQ(console_colour(), (Colour{14, 8})) << "ready to echo the next key";
+  EXPECT_EQ(console_colour(), (ShownColour{14, 8})) << "ready to echo the next key";
   EXPECT_EQ(shown(console, 9), std::string(80, ' ')) << "the dialogue leaves row 9 blank";
 }
 
@@ -195,11 +196,12 @@ TEST_F(LineEditorTest, CtrlNRedrawsRowFourForTheNextLine) {
   edit_until_waiting("\v6nnabc\x0e");
   EXPECT_EQ(shown(console, 4), "  [\xDB" + std::string(74, ' ') + "] ");
   EXPECT_EQ(first_column_not_in(console, kLineStart, 4, 1, 3), 0);
-  EXPECT_EQ(first_column_not_in(console, Colour{2, 8}, 4, 5, 79), 0)
+  EXPECT_EQ(first_column_not_in(console, ShownColour{2, 8}, 4, 5, 79), 0)
       << "the new field is drawn in the colour still in force";
   EXPECT_EQ(shown(console, 5, 1, 8), "    five");
   EXPECT_EQ(first_column_not_in(console, kLineStart, 5, 1, 4), 0);
-  EXPECT_EQ(colour_at(console, 10, 1), (Colour{2, 8})) << "the line message in the echo colour";
+  EXPECT_EQ(colour_at(console, 10, 1), (ShownColour{2, 8}))
+      << "the line message in the echo colour";
   EXPECT_EQ(state.text_column, 3);
   EXPECT_EQ(state.line_limit, 75);
 }
