@@ -16,6 +16,7 @@
 #include "fuzz/fuzz_check.h"
 #include "store/data_file.h"
 #include "testing/fake_env.h"
+#include "testing/raised_code.h"
 
 namespace murmlix {
 namespace {
@@ -66,17 +67,6 @@ Single record_number(FuzzedDataProvider& input, int most, bool any_bits) {
   }
 }
 
-// The code of the Failure the action raised, if any; any other exception ends the run as a crash.
-template <typename Action>
-std::optional<ErrorCode> raised(Action&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return std::nullopt;
-}
-
 class Run {
  public:
   explicit Run(std::string file) : model_(file) {
@@ -92,7 +82,7 @@ class Run {
   void check_count() {
     const ExpectedRead expected = expected_read(model_, 1);
     Single count = 0;
-    const auto code = raised([&] { count = read_count(*data_); });
+    const auto code = raised_code([&] { count = read_count(*data_); });
     if (injected(code)) return;
     FUZZ_CHECK(code == expected.failure);
     FUZZ_CHECK(std::isfinite(count));
@@ -102,7 +92,7 @@ class Run {
   void check_read(Single record) {
     const ExpectedRead expected = expected_read(model_, record);
     std::string text;
-    const auto code = raised([&] { text = data_->read(record); });
+    const auto code = raised_code([&] { text = data_->read(record); });
     if (injected(code)) return;
     FUZZ_CHECK(code == expected.failure);
     FUZZ_CHECK(text.size() <= kMaxTextLength);
@@ -113,7 +103,7 @@ class Run {
     const double number = std::nearbyint(static_cast<double>(record));
     const bool bad_number = !(number >= 1);
     const bool bad_length = text.size() > kMaxTextLength;
-    const auto code = raised([&] { data_->write(record, text); });
+    const auto code = raised_code([&] { data_->write(record, text); });
     if (!injected(code)) {
       FUZZ_CHECK(code.has_value() == (bad_number || bad_length));
       if (code) {

@@ -34,13 +34,13 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return result;
 }
 
+}  // namespace
+
 long now_ms() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
-
-}  // namespace
 
 Outcome run_command(const Command& command) {
   std::vector<std::string> args = command.argv;

@@ -34,4 +34,7 @@ struct Outcome {
 
 Outcome run_command(const Command& command);
 
+// Milliseconds on a clock that never jumps, for the tests' deadlines.
+long now_ms();
+
 }  // namespace murmlix::test

@@ -16,14 +16,10 @@
 #include <cstring>
 #include <system_error>
 
+#include "tests/process.h"
+
 namespace murmlix::test {
 namespace {
-
-long now_ms() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
 
 std::string modes_of(int terminal) {
   termios modes{};
