@@ -66,7 +66,8 @@ Finding check_rumor_output(const std::string& bytes, int last_id) {
   const std::string rumor = bytes.substr(2);
   const std::vector<std::string> defaults = default_rumors();
   if (rumor.empty()) {
-    finding.context = Context::kEmptyDataFile;  // count 0: the pick lands past the records
+    finding.circumstance =
+        Circumstance::kEmptyDataFile;  // count 0: the pick lands past the records
   } else if (std::find(defaults.begin(), defaults.end(), rumor) == defaults.end()) {
     std::optional<int> id = appended_id(rumor);
     if (id && *id <= last_id) {
@@ -110,18 +111,18 @@ Finding check_listing(const std::string& bytes, int last_id) {
       rumors.front() == default_rumors().front()) {
     finding.error = "part of the defaults";  // a listing reads the data file while no one writes
   }
-  if (rumors.empty()) finding.context = Context::kEmptyDataFile;
+  if (rumors.empty()) finding.circumstance = Circumstance::kEmptyDataFile;
   return finding;
 }
 
 Finding check_data_file(const std::optional<std::string>& bytes, int last_id) {
   Finding finding;
   if (!bytes) {
-    finding.context = Context::kResetRunning;  // between its delete and its create
+    finding.circumstance = Circumstance::kResetRunning;  // between its delete and its create
     return finding;
   }
   if (bytes->empty()) {
-    finding.context = Context::kEmptyDataFile;
+    finding.circumstance = Circumstance::kEmptyDataFile;
     return finding;
   }
   // Each record: its length, its text, zeros up to the next record; the file ends after a text.
@@ -161,15 +162,16 @@ Finding check_data_file(const std::optional<std::string>& bytes, int last_id) {
     finding.error = std::to_string(stored) + " rumors for a count of " + count_text;
     return finding;
   }
-  finding.context = stored == *count + 1 ? Context::kSaveRunning
-                    : stored < *count    ? Context::kResetRunning
-                                         : Context::kNone;
+  finding.circumstance = stored == *count + 1 ? Circumstance::kSaveRunning
+                         : stored < *count    ? Circumstance::kResetRunning
+                                              : Circumstance::kNone;
   check_order(rumors, last_id, finding);
   if (finding.error.empty() && !rumors.empty() && !finding.whole_defaults &&
-      rumors.front() == default_rumors().front() && finding.context != Context::kResetRunning) {
+      rumors.front() == default_rumors().front() &&
+      finding.circumstance != Circumstance::kResetRunning) {
     finding.error = "part of the defaults, and no reset to be rebuilding it";
   }
-  if (count_text.empty() && finding.context != Context::kSaveRunning) {
+  if (count_text.empty() && finding.circumstance != Circumstance::kSaveRunning) {
     finding.error = "an empty count record, and no save to be raising it";
   }
   return finding;

@@ -1,6 +1,6 @@
 // The files other nodes read, as a watcher finds them while nodes run: what makes each one right.
 // Some states are right only while a certain run goes on, or after one; a check names that
-// context, and the load test decides it from the times of the runs.
+// circumstance, and the load test decides it from the times of the runs.
 #pragma once
 
 #include <optional>
@@ -13,7 +13,7 @@ namespace murmlix::test {
 std::string typed_rumor(int id);
 std::string stored_rumor(int id);
 
-enum class Context {
+enum class Circumstance {
   kNone,
   // The data file is empty, or an output was written from an empty data file: a reset deleted
   // the file and a reader created it empty before the reset could.
@@ -25,8 +25,8 @@ enum class Context {
 };
 
 struct Finding {
-  std::string error;  // what is wrong; empty when the file is right (in its context)
-  Context context = Context::kNone;
+  std::string error;  // what is wrong; empty when the file is right (in its circumstance)
+  Circumstance circumstance = Circumstance::kNone;
   std::vector<int> appended;    // the editor runs whose rumors it holds, in file order
   bool whole_defaults = false;  // it holds the six default rumors, in order
 };

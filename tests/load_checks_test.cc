@@ -1,4 +1,4 @@
-// The watcher's checks must see a damaged file, and name the context a half-done one needs.
+// The watcher's checks must see a damaged file, and name the circumstance a half-done one needs.
 #include "tests/load_checks.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ TEST(LoadChecksTest, SeeDamageAndNameTheContextOfAHalfDoneFile) {
     std::string name;
     std::function<Finding()> check;
     bool right;
-    Context context = Context::kNone;
+    Circumstance circumstance = Circumstance::kNone;
   };
   auto data = [&](const std::optional<std::string>& bytes) {
     return [=] { return check_data_file(bytes, last_id); };
@@ -57,17 +57,17 @@ TEST(LoadChecksTest, SeeDamageAndNameTheContextOfAHalfDoneFile) {
       {"data: the defaults", data(six), true},
       {"data: two saved", data(data_file_bytes(" 8", with(defaults, {1, 3}))), true},
       {"data: saved into an empty file", data(data_file_bytes(" 1", with({}, {2}))), true},
-      {"data: missing", data(std::nullopt), true, Context::kResetRunning},
-      {"data: empty", data(""), true, Context::kEmptyDataFile},
+      {"data: missing", data(std::nullopt), true, Circumstance::kResetRunning},
+      {"data: empty", data(""), true, Circumstance::kEmptyDataFile},
       {"data: a reset midway", data(data_file_bytes("6", {defaults[0], defaults[1]})), true,
-       Context::kResetRunning},
+       Circumstance::kResetRunning},
       {"data: a save midway", data(data_file_bytes("6", with(defaults, {1}))), true,
-       Context::kSaveRunning},
+       Circumstance::kSaveRunning},
       {"data: a save midway into an empty file", data(data_file_bytes("", with({}, {1}))), true,
-       Context::kSaveRunning},
+       Circumstance::kSaveRunning},
       {"data: an empty count", data(data_file_bytes("", {})), false},
       {"data: count raised first", data(data_file_bytes(" 7", defaults)), true,
-       Context::kResetRunning},
+       Circumstance::kResetRunning},
       {"data: a record cut short", data(six.substr(0, six.size() - 1)), false},
       {"data: zeros after the last text", data(six + std::string(3, '\0')), false},
       {"data: a byte between records", data(gap_not_zero), false},
@@ -78,11 +78,11 @@ TEST(LoadChecksTest, SeeDamageAndNameTheContextOfAHalfDoneFile) {
       {"data: a count that is no count", data(data_file_bytes("six", defaults)), false},
       {"output: a default", output("\r\n" + defaults[3]), true},
       {"output: a saved one", output("\r\n" + stored_rumor(2)), true},
-      {"output: from an empty data file", output("\r\n"), true, Context::kEmptyDataFile},
+      {"output: from an empty data file", output("\r\n"), true, Circumstance::kEmptyDataFile},
       {"output: half a rumor", output("\r\n" + defaults[3].substr(0, 10)), false},
       {"output: no empty line first", output(defaults[3]), false},
       {"listing: the defaults and one saved", list(listing(with(defaults, {1}))), true},
-      {"listing: of an empty data file", list(listing({})), true, Context::kEmptyDataFile},
+      {"listing: of an empty data file", list(listing({})), true, Circumstance::kEmptyDataFile},
       {"listing: cut short", list(listing(defaults).substr(0, 300)), false},
       {"listing: part of the defaults", list(listing({defaults.begin(), defaults.end() - 1})),
        false},
@@ -93,7 +93,7 @@ TEST(LoadChecksTest, SeeDamageAndNameTheContextOfAHalfDoneFile) {
     const Finding finding = c.check();
     EXPECT_EQ(finding.error.empty(), c.right) << c.name << ": " << finding.error;
     if (c.right) {
-      EXPECT_EQ(finding.context, c.context) << c.name;
+      EXPECT_EQ(finding.circumstance, c.circumstance) << c.name;
     }
   }
 }

@@ -7,7 +7,7 @@
 // and an editor run beside a reset would store its rumor at a place counted in the old file.
 //
 // The watcher reads without a sharing mode, as a BBS shows murmlix.ans, so it sees the data file
-// between a writer's writes too. A state right only in a context (an empty data file after a
+// between a writer's writes too. A state right only in a circumstance (an empty data file after a
 // reset was refused, a reset or a save under way) is judged at the end from the runs' times.
 // A murmlix refusal prints the same handler line as any other failure: it counts as a refusal
 // only for a run that overlapped a run its sharing mode excludes (for a reader: N or A).
@@ -82,16 +82,16 @@ struct NodeRun {
   std::string wrong_by;  // what was wrong with a kWrong run
 };
 
-const char* const kContextNames[] = {"", "as from an empty data file",
-                                     "as a reset leaves it midway", "as a save leaves it midway"};
+const char* const kCircumstanceNames[] = {
+    "", "as from an empty data file", "as a reset leaves it midway", "as a save leaves it midway"};
 
 enum class Watched { kRumorOutput, kListing, kData };
 const char* const kWatchedNames[] = {"murmlix.ans", "murmlixs.ans", "MURMLIX.DAT"};
 
-// A file seen in a state that is right only in a context.
+// A file seen in a state that is right only in a circumstance.
 struct Sighting {
   Watched file;
-  Context context;
+  Circumstance circumstance;
   Interval when;  // when it may have come to be so
 };
 
@@ -258,7 +258,8 @@ class LoadTest : public ScratchDirectory {
     if (!finding.error.empty()) {
       errors_.push_back(std::string(kWatchedNames[static_cast<int>(file)]) + ": " + finding.error);
     }
-    if (finding.context != Context::kNone) sightings_.push_back({file, finding.context, when});
+    if (finding.circumstance != Circumstance::kNone)
+      sightings_.push_back({file, finding.circumstance, when});
     appended_seen_.insert(finding.appended.begin(), finding.appended.end());
   }
 
@@ -294,12 +295,12 @@ class LoadTest : public ScratchDirectory {
       return any_run(
           [&](const NodeRun& run) { return run.kind == kind && run.when.overlaps(sighting.when); });
     };
-    switch (sighting.context) {
-      case Context::kResetRunning:
+    switch (sighting.circumstance) {
+      case Circumstance::kResetRunning:
         return sighting.file == Watched::kData && running(Kind::kN);
-      case Context::kSaveRunning:
+      case Circumstance::kSaveRunning:
         return sighting.file == Watched::kData && running(Kind::kA);
-      case Context::kEmptyDataFile:
+      case Circumstance::kEmptyDataFile:
         if (sighting.file == Watched::kData) return in_a_window(sighting.when);
         // A run that may have written it, reading while the data file may have been empty.
         return any_run([&](const NodeRun& run) {
@@ -309,7 +310,7 @@ class LoadTest : public ScratchDirectory {
           return writes_it && run.result == Result::kNormal && run.when.overlaps(sighting.when) &&
                  in_a_window(run.when);
         });
-      case Context::kNone:
+      case Circumstance::kNone:
         break;
     }
     return false;
@@ -332,7 +333,7 @@ class LoadTest : public ScratchDirectory {
     for (const Sighting& sighting : sightings_) {
       if (!explained(sighting, windows)) {
         faults.push_back(std::string(kWatchedNames[static_cast<int>(sighting.file)]) + " seen " +
-                         kContextNames[static_cast<int>(sighting.context)] +
+                         kCircumstanceNames[static_cast<int>(sighting.circumstance)] +
                          " when no run explains it");
       }
     }
@@ -399,16 +400,16 @@ class LoadTest : public ScratchDirectory {
                   versions_[file]);
     }
     std::printf("  %-12s %7d reads, each checked\n", kWatchedNames[2], reads_[2]);
-    for (Context context :
-         {Context::kEmptyDataFile, Context::kResetRunning, Context::kSaveRunning}) {
+    for (Circumstance circumstance :
+         {Circumstance::kEmptyDataFile, Circumstance::kResetRunning, Circumstance::kSaveRunning}) {
       for (int file = 0; file < 3; ++file) {
         const auto seen =
             std::count_if(sightings_.begin(), sightings_.end(), [&](const Sighting& s) {
-              return s.context == context && static_cast<int>(s.file) == file;
+              return s.circumstance == circumstance && static_cast<int>(s.file) == file;
             });
         if (seen > 0) {
           std::printf("  %-12s seen %ld times %s\n", kWatchedNames[file], static_cast<long>(seen),
-                      kContextNames[static_cast<int>(context)]);
+                      kCircumstanceNames[static_cast<int>(circumstance)]);
         }
       }
     }
