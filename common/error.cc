@@ -42,8 +42,7 @@ Location Location::of(const char* file, unsigned line) {
   for (const char* p = file; *p != '\0'; ++p) {
     hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
   }
-  return {static_cast<std::uint16_t>(hash ^ (hash >> 16)),
-          static_cast<std::uint16_t>(line)};
+  return {static_cast<std::uint16_t>(hash ^ (hash >> 16)), static_cast<std::uint16_t>(line)};
 }
 
 const char* Failure::what() const noexcept { return message(code_).data(); }

@@ -64,7 +64,8 @@ FoundFile find_file(std::string_view name) {
     } else if (S_ISLNK(status.st_mode)) {
       if (!trusted_link(path, status)) raise(ErrorCode::kPathFileAccessError);
       std::string link = read_link(path);
-      path = link.starts_with('/') ? link : directory_of(path) + link;
+      if (!link.starts_with('/')) link.insert(0, directory_of(path));
+      path = std::move(link);
     } else {
       return {path, status};
     }

@@ -83,6 +83,7 @@ class LoadedEntry {
 // tigetstr's answer: null where the entry lacks the capability, -1 where the name is not a
 // string capability there.
 bool present(const char* value) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the library's own sentinel, compared, not used.
   return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing;
-# with --fuzz also clang and its libFuzzer runtime.
+# with --fuzz also clang and its libFuzzer runtime, with --lint clang-format and clang-tidy.
 set -euo pipefail
 # groff-base and man-db check the manual pages; dpkg-dev and file let CPack find the package's
 # dependencies; libtinfo-dev reads terminal capabilities, ncurses-term has the entries the tests
@@ -9,6 +9,8 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev faketime libvterm-dev 
           dpkg-dev file libtinfo-dev ncurses-term)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
+elif [ "${1:-}" = "--lint" ]; then
+  packages+=(clang-format clang-tidy)
 fi
 missing=()
 for package in "${packages[@]}"; do
