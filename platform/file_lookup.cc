@@ -14,7 +14,6 @@ namespace murmlix {
 namespace {
 
 constexpr int kMaxLinksFollowed = 40;  // as the kernel's own limit on a path
-constexpr mode_t kNewFileMode = 0666;  // less the umask, as any new file
 
 std::string read_link(const std::string& path) {
   std::string target(PATH_MAX, '\0');

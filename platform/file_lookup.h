@@ -36,6 +36,9 @@ struct OpenedFile {
 // device put there since after a non-blocking one.
 OpenedFile open_regular(const FoundFile& file, int flags);
 
+// The permissions of every file the programs create, less the umask, as any new file.
+inline constexpr mode_t kNewFileMode = 0666;
+
 // The directory part of a path with its final "/", empty for a name of the current directory.
 std::string directory_of(const std::string& path);
 

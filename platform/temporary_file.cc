@@ -20,7 +20,6 @@ namespace murmlix {
 namespace {
 
 constexpr int kMaxNameTries = 100;
-constexpr mode_t kNewFileMode = 0666;  // less the umask, as any new file
 
 // The temporary being written, kept where a signal handler may read it: one at a time.
 char unfinished_path[PATH_MAX];
