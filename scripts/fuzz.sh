@@ -6,12 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-30}"
 build=build-fuzz
-targets=(data_file to_number number_round_trip device_text key_decoder line_editor)
 scripts/install-deps.sh --fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DMURMLIX_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target fuzzers
+# The fuzzers fuzz/CMakeLists.txt makes, as it lists them in the build directory.
+mapfile -t targets <"$build/fuzz/fuzzers.txt"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
