@@ -2,8 +2,6 @@
 // the caller. Both end the program.
 #pragma once
 
-#include <string_view>
-
 #include "murmlix/context.h"
 
 namespace murmlix {
