@@ -1,0 +1,129 @@
+# The layers of ARCHITECTURE.md, held by the build. Headers are included from the tree's root
+# ("store/data_file.h"), so the include path cannot tell the layers apart: instead the quoted
+# includes of every target in the layered folders are checked against what it links, at build
+# time and by CTest (check_layering.cmake). Which library may link which is the table below.
+
+# murmlix_arrows(<library> [HEADERS <header>...] [USES <library>...])
+# <library> may link the USES libraries. It owns the headers of its folder but the tests' support
+# headers (*_test*.h), or only the HEADERS named (a second library in a folder, a generated one).
+function(murmlix_arrows library)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "HEADERS;USES")
+  set_property(GLOBAL APPEND PROPERTY murmlix_layered_libraries ${library})
+  set_property(GLOBAL PROPERTY murmlix_headers_of_${library} ${arg_HEADERS})
+  set_property(GLOBAL PROPERTY murmlix_uses_of_${library} ${arg_USES})
+endfunction()
+
+murmlix_arrows(build_config HEADERS build_config.h)
+murmlix_arrows(common USES build_config)
+murmlix_arrows(terminal USES common)
+murmlix_arrows(platform USES common terminal)
+murmlix_arrows(terminfo_capabilities HEADERS platform/terminfo_capabilities.h USES common)
+murmlix_arrows(store USES common)
+# What a run works with, which the dispatcher hands to the features below it.
+murmlix_arrows(murmlix_context HEADERS murmlix/context.h USES common)
+foreach(feature murmlix_editor murmlix_serial murmlix_credits)
+  murmlix_arrows(${feature} USES common store terminal murmlix_context build_config)
+endforeach()
+murmlix_arrows(murmlix_features USES common store terminal murmlix_context build_config
+                                     murmlix_editor murmlix_serial murmlix_credits)
+murmlix_arrows(fakes USES common store terminal murmlix_context)
+
+# The direct dependencies of target among the layered libraries, PUBLIC and PRIVATE apart.
+function(murmlix_layered_dependencies target public_var private_var)
+  get_property(layered GLOBAL PROPERTY murmlix_layered_libraries)
+  get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+  get_target_property(type ${target} TYPE)
+  set(all ${interface})
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(all ${target} LINK_LIBRARIES)
+  endif()
+  set(public)
+  set(private)
+  foreach(dependency IN LISTS all)
+    if(NOT dependency IN_LIST layered)
+      continue()
+    elseif(dependency IN_LIST interface)
+      list(APPEND public ${dependency})
+    else()
+      list(APPEND private ${dependency})
+    endif()
+  endforeach()
+  set(${public_var} ${public} PARENT_SCOPE)
+  set(${private_var} ${private} PARENT_SCOPE)
+endfunction()
+
+# Checks every library, program and unit test defined in the given folders and below: a library
+# there needs its arrows and links no other; every target's includes match its links.
+function(murmlix_check_layering)
+  get_property(layered GLOBAL PROPERTY murmlix_layered_libraries)
+  set(manifest "")
+  foreach(library IN LISTS layered)
+    get_property(owned GLOBAL PROPERTY murmlix_headers_of_${library})
+    if(NOT owned)
+      get_target_property(folder ${library} SOURCE_DIR)
+      file(RELATIVE_PATH owned ${PROJECT_SOURCE_DIR} ${folder})
+    endif()
+    foreach(header_or_folder IN LISTS owned)
+      string(APPEND manifest "set(\"owner_of_${header_or_folder}\" ${library})\n")
+    endforeach()
+  endforeach()
+
+  set(folders ${ARGN})
+  set(targets)
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_directory_property(subfolders DIRECTORY ${folder} SUBDIRECTORIES)
+    get_directory_property(defined DIRECTORY ${folder} BUILDSYSTEM_TARGETS)
+    list(APPEND folders ${subfolders})
+    list(APPEND targets ${defined})
+  endwhile()
+
+  set(checked)
+  set(scanned)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|INTERFACE_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    murmlix_layered_dependencies(${target} public private)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    if(NOT type STREQUAL "EXECUTABLE")
+      if(NOT target IN_LIST layered)
+        message(FATAL_ERROR "${target} needs its arrows in ${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+      endif()
+      get_property(uses GLOBAL PROPERTY murmlix_uses_of_${target})
+      foreach(dependency IN LISTS public private)
+        if(NOT dependency IN_LIST uses)
+          message(FATAL_ERROR "${target} may not link ${dependency}, only: ${uses}")
+        endif()
+      endforeach()
+      file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${source_dir})
+      string(APPEND manifest "set(folder_of_${target} \"${folder}\")\n")
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(TRANSFORM sources PREPEND ${source_dir}/ REGEX "^[^/]")
+    list(FILTER sources INCLUDE REGEX "\\.(h|c|cc)$")
+    # A new header starts a new configuration, so that the check knows it.
+    file(GLOB headers CONFIGURE_DEPENDS ${source_dir}/*.h)
+    list(APPEND checked ${target})
+    list(APPEND scanned ${sources} ${headers})
+    string(APPEND manifest "set(sources_of_${target} \"${sources}\")\n"
+                           "set(public_of_${target} \"${public}\")\n"
+                           "set(private_of_${target} \"${private}\")\n")
+  endforeach()
+  string(APPEND manifest "set(checked \"${checked}\")\n")
+
+  set(manifest_file ${PROJECT_BINARY_DIR}/layering/manifest.cmake)
+  file(CONFIGURE OUTPUT ${manifest_file} CONTENT "${manifest}" @ONLY)
+  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_layering.cmake)
+  set(check ${CMAKE_COMMAND} -DMANIFEST=${manifest_file} -DROOT=${PROJECT_SOURCE_DIR} -P ${script})
+  list(REMOVE_DUPLICATES scanned)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/layering/checked
+    COMMAND ${check}
+    COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/layering/checked
+    DEPENDS ${scanned} ${manifest_file} ${script}
+    COMMENT "Checking the includes against the layers"
+    VERBATIM)
+  add_custom_target(layering ALL DEPENDS ${PROJECT_BINARY_DIR}/layering/checked)
+  add_test(NAME Layering.IncludesMatchLinks COMMAND ${check})
+endfunction()
