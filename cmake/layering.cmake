@@ -19,8 +19,8 @@ murmlix_arrows(terminal USES common)
 murmlix_arrows(platform USES common terminal)
 murmlix_arrows(terminfo_capabilities HEADERS platform/terminfo_capabilities.h USES common)
 murmlix_arrows(store USES common)
-# What a run works with, which the dispatcher hands to the features below it.
-murmlix_arrows(murmlix_context HEADERS murmlix/context.h USES common)
+# What a run works with and its traps, which the dispatcher hands to the features below it.
+murmlix_arrows(murmlix_context HEADERS murmlix/context.h murmlix/traps.h USES common)
 foreach(feature murmlix_editor murmlix_serial murmlix_credits)
   murmlix_arrows(${feature} USES common store terminal murmlix_context build_config)
 endforeach()
