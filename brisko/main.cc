@@ -3,9 +3,9 @@
 #include <string>
 
 #include "build_config.h"
-#include "platform/console_signals.h"
 #include "platform/posix_env.h"
 #include "platform/posix_terminal.h"
+#include "platform/signals.h"
 #include "platform/standard_descriptors.h"
 #include "store/random_pick.h"
 #include "store/rumor_output.h"

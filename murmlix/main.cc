@@ -2,9 +2,9 @@
 
 #include "murmlix/dispatcher.h"
 #include "murmlix/traps.h"
-#include "platform/console_signals.h"
 #include "platform/posix_env.h"
 #include "platform/posix_terminal.h"
+#include "platform/signals.h"
 #include "platform/standard_descriptors.h"
 #include "platform/terminfo_capabilities.h"
 #include "terminal/failure_report.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/console_signals.h"
+#include "platform/signals.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_size.h"
 #include "terminal/locale_charset.h"

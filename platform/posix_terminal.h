@@ -1,5 +1,5 @@
 // The Terminal of a program: standard output and input, the terminal's modes and the signals of
-// job control (console_signals.h).
+// job control (signals.h).
 #pragma once
 
 #include <optional>

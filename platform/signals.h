@@ -1,5 +1,6 @@
-// What the signals a program can get do while it holds the terminal. Every handler here does
-// only async-signal-safe work; what needs the models (a repaint) is left to the main thread.
+// Every signal handler of the programs: the ending signals from the start of a run, job control
+// once a program holds the terminal. Every handler here does only async-signal-safe work; what
+// needs the models (a repaint) is left to the main thread.
 #pragma once
 
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "platform/console_signals.h"
+#include "platform/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
