@@ -69,7 +69,7 @@ TEST(GraphicsScreenTest, PaletteValuesArePackedBlueGreenRedAndRoundedToTheNeares
     RecordingListener listener;
     screen.set_listener(&listener);
     const std::optional<ErrorCode> raised =
-        raised_code([&] { screen.set_palette(c.attribute, c.value); });
+        test::raised_code([&] { screen.set_palette(c.attribute, c.value); });
     if (c.colour) {
       EXPECT_EQ(raised, std::nullopt);
       const int attribute = static_cast<int>(std::lround(c.attribute));
@@ -168,7 +168,8 @@ TEST(GraphicsScreenTest, PositionsAndAttributesOutsideTheScreenAreRefused) {
         Case{31, 1, false}, Case{1, 0, false}, Case{1, 81, false}, Case{30.6f, 1, false}}) {
     GraphicsScreen screen;
     screen.locate(5, 5);
-    const std::optional<ErrorCode> raised = raised_code([&] { screen.locate(c.row, c.column); });
+    const std::optional<ErrorCode> raised =
+        test::raised_code([&] { screen.locate(c.row, c.column); });
     EXPECT_EQ(raised, c.accepted ? std::nullopt : std::optional(ErrorCode::kIllegalFunctionCall))
         << c.row << "," << c.column;
     if (!c.accepted) {
@@ -177,7 +178,7 @@ TEST(GraphicsScreenTest, PositionsAndAttributesOutsideTheScreenAreRefused) {
   }
   for (Single attribute : {-1.0f, 16.0f, 15.5f, NAN}) {
     GraphicsScreen screen;
-    EXPECT_EQ(raised_code([&] { screen.colour(attribute); }), ErrorCode::kIllegalFunctionCall)
+    EXPECT_EQ(test::raised_code([&] { screen.colour(attribute); }), ErrorCode::kIllegalFunctionCall)
         << attribute;
     EXPECT_EQ(screen.attribute(), 15);
   }

@@ -82,7 +82,7 @@ class Run {
   void check_count() {
     const ExpectedRead expected = expected_read(model_, 1);
     Single count = 0;
-    const auto code = raised_code([&] { count = read_count(*data_); });
+    const auto code = test::raised_code([&] { count = read_count(*data_); });
     if (injected(code)) return;
     FUZZ_CHECK(code == expected.failure);
     FUZZ_CHECK(std::isfinite(count));
@@ -92,7 +92,7 @@ class Run {
   void check_read(Single record) {
     const ExpectedRead expected = expected_read(model_, record);
     std::string text;
-    const auto code = raised_code([&] { text = data_->read(record); });
+    const auto code = test::raised_code([&] { text = data_->read(record); });
     if (injected(code)) return;
     FUZZ_CHECK(code == expected.failure);
     FUZZ_CHECK(text.size() <= kMaxTextLength);
@@ -103,7 +103,7 @@ class Run {
     const double number = std::nearbyint(static_cast<double>(record));
     const bool bad_number = !(number >= 1);
     const bool bad_length = text.size() > kMaxTextLength;
-    const auto code = raised_code([&] { data_->write(record, text); });
+    const auto code = test::raised_code([&] { data_->write(record, text); });
     if (!injected(code)) {
       FUZZ_CHECK(code.has_value() == (bad_number || bad_length));
       if (code) {

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kOtherUser = 65534;  // nobody
 
-using FileLookupTest = ScratchDirectory;
+using FileLookupTest = test::ScratchDirectory;
 
 std::string content_of(const FoundFile& file) {
   OpenedFile opened = open_regular(file, O_RDONLY);
@@ -52,7 +52,7 @@ TEST_F(FileLookupTest, FollowsOwnLinksToTheFinalTargetAsSpelled) {
   fs::create_symlink("display/not-yet", "dangling");
   EXPECT_EQ(find_file("dangling").path, "display/not-yet");
   fs::create_symlink("loop", "loop");
-  EXPECT_EQ(raised_code([] { find_file("loop"); }), ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(test::raised_code([] { find_file("loop"); }), ErrorCode::kPathFileAccessError);
 }
 
 TEST_F(FileLookupTest, RefusesALinkOwnedByAnotherUserUnlessItOwnsTheDirectory) {
@@ -60,7 +60,7 @@ TEST_F(FileLookupTest, RefusesALinkOwnedByAnotherUserUnlessItOwnsTheDirectory) {
   write_file("secret", "root's");
   fs::create_symlink("secret", "planted");
   ASSERT_EQ(::lchown("planted", kOtherUser, kOtherUser), 0);
-  EXPECT_EQ(raised_code([] { find_file("planted"); }), ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(test::raised_code([] { find_file("planted"); }), ErrorCode::kPathFileAccessError);
 
   // The user who owns the directory may point its own names anywhere, as in a sticky directory.
   ASSERT_EQ(::chown(".", kOtherUser, kOtherUser), 0);
@@ -75,7 +75,8 @@ TEST_F(FileLookupTest, OpensOnlyARegularFileWithoutBlocking) {
     SCOPED_TRACE(name);
     FoundFile found = find_file(name);
     ASSERT_TRUE(found.status);
-    EXPECT_EQ(raised_code([&] { open_regular(found, O_RDONLY); }), ErrorCode::kPathFileAccessError);
+    EXPECT_EQ(test::raised_code([&] { open_regular(found, O_RDONLY); }),
+              ErrorCode::kPathFileAccessError);
   }
 }
 
@@ -84,11 +85,11 @@ TEST_F(FileLookupTest, RefusesAFifoOrALinkPutInPlaceOfTheFileFound) {
   const FoundFile found = find_file("MURMLIX.DAT");
   fs::remove("MURMLIX.DAT");
   ASSERT_EQ(::mkfifo("MURMLIX.DAT", 0666), 0);
-  EXPECT_EQ(raised_code([&] { open_regular(found, O_RDONLY | O_CREAT); }),
+  EXPECT_EQ(test::raised_code([&] { open_regular(found, O_RDONLY | O_CREAT); }),
             ErrorCode::kPathFileAccessError);
   fs::remove("MURMLIX.DAT");
   fs::create_symlink("elsewhere", "MURMLIX.DAT");
-  EXPECT_EQ(raised_code([&] { open_regular(found, O_RDWR | O_CREAT); }),
+  EXPECT_EQ(test::raised_code([&] { open_regular(found, O_RDWR | O_CREAT); }),
             ErrorCode::kPathFileAccessError);
   EXPECT_FALSE(fs::exists("elsewhere")) << "nothing is created through the link";
 }

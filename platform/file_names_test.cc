@@ -8,7 +8,7 @@
 namespace murmlix {
 namespace {
 
-using FileNamesTest = ScratchDirectory;
+using FileNamesTest = test::ScratchDirectory;
 
 TEST_F(FileNamesTest, FindsAnEntryEqualIgnoringCaseTheSameWhateverTheDirectoryOrder) {
   write_file("Rumors.Txt", "");
@@ -20,7 +20,7 @@ TEST_F(FileNamesTest, FindsAnEntryEqualIgnoringCaseTheSameWhateverTheDirectoryOr
 
 TEST_F(FileNamesTest, RefusesANameHoldingANul) {
   using namespace std::string_view_literals;
-  EXPECT_EQ(raised_code([] { checked_file_name("A\0B"sv); }), ErrorCode::kBadFileName);
+  EXPECT_EQ(test::raised_code([] { checked_file_name("A\0B"sv); }), ErrorCode::kBadFileName);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 namespace murmlix {
 namespace {
 
-using OutputFileTest = ScratchDirectory;
+using OutputFileTest = test::ScratchDirectory;
 
 void replace(const std::string& name, const std::string& content) {
   auto output = posix_env().replace_output(name);
@@ -112,7 +112,7 @@ TEST_F(OutputFileTest, RefusesATargetItMayNotWriteAndLeavesItUntouched) {
       {"HELD.TXT", ErrorCode::kPermissionDenied},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(raised_code([&] { posix_env().replace_output(c.name); }), c.expected) << c.name;
+    EXPECT_EQ(test::raised_code([&] { posix_env().replace_output(c.name); }), c.expected) << c.name;
   }
   EXPECT_EQ(read_file("RO.TXT"), "old");
   EXPECT_EQ(read_file("HELD.TXT"), "old");
@@ -126,7 +126,7 @@ TEST_F(OutputFileTest, RefusesAReplacementInADirectoryWithoutAWriteBit) {
   ASSERT_EQ(::symlink("ro/OLD.TXT", "old.lnk"), 0);
   ASSERT_EQ(::chmod("ro", 0555), 0);  // root could still create and rename in it
   for (const char* name : {"ro/OLD.TXT", "ro/NEW.TXT", "old.lnk"}) {
-    EXPECT_EQ(raised_code([&] { posix_env().replace_output(name); }),
+    EXPECT_EQ(test::raised_code([&] { posix_env().replace_output(name); }),
               ErrorCode::kPathFileAccessError)
         << name;
   }
@@ -147,10 +147,10 @@ TEST_F(OutputFileTest, FullDiskLeavesTheOldFileAndNoPartialOneCanBeCommitted) {
     std::optional<ErrorCode> on_write, on_commit;
     {
       auto output = posix_env().replace_output("RUMORS.TXT");
-      on_write = raised_code([&] { output->write(std::string(200'000, 'x')); });
+      on_write = test::raised_code([&] { output->write(std::string(200'000, 'x')); });
       limit.rlim_cur = RLIM_INFINITY;  // room again, yet the new version already lost bytes
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
-      on_commit = raised_code([&] { output->commit(); });
+      on_commit = test::raised_code([&] { output->commit(); });
     }  // _exit runs no destructors
     ::_exit(on_write == ErrorCode::kDiskFull && on_commit == ErrorCode::kDiskFull ? 0 : 2);
   }

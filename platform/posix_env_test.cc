@@ -15,14 +15,14 @@
 namespace murmlix {
 namespace {
 
-using PosixEnvTest = ScratchDirectory;
+using PosixEnvTest = test::ScratchDirectory;
 
 constexpr FileMode kReader = FileMode::kReadDenyWrite;
 constexpr FileMode kWriter = FileMode::kWriteDenyRead;
 constexpr FileMode kCompat = FileMode::kReadWriteCompat;
 
 std::optional<ErrorCode> open_code(const std::string& name, FileMode mode) {
-  return raised_code([&] { posix_env().open_shared(name, mode); });
+  return test::raised_code([&] { posix_env().open_shared(name, mode); });
 }
 
 std::string read_all(RandomFile& file, std::size_t size = 100) {
@@ -134,7 +134,7 @@ TEST_F(PosixEnvTest, DirectoryIsRefusedInEveryMode) {
 
 TEST_F(PosixEnvTest, RemovesAsDosDoes) {
   auto remove_code = [](const std::string& name) {
-    return raised_code([&] { posix_env().remove_shared(name); });
+    return test::raised_code([&] { posix_env().remove_shared(name); });
   };
   EXPECT_EQ(remove_code("MISSING.DAT"), ErrorCode::kFileNotFound);
 
@@ -164,7 +164,7 @@ TEST_F(PosixEnvTest, ADirectoryWithoutAWriteBitGetsNoNewFileAndLosesNone) {
     EXPECT_EQ(open_code("ro/NEW.DAT", mode), ErrorCode::kPathFileAccessError)
         << static_cast<int>(mode);
   }
-  EXPECT_EQ(raised_code([] { posix_env().remove_shared("ro/DATA.DAT"); }),
+  EXPECT_EQ(test::raised_code([] { posix_env().remove_shared("ro/DATA.DAT"); }),
             ErrorCode::kPathFileAccessError);
   // Writing a file that is there changes no entry of the directory.
   posix_env().open_shared("ro/DATA.DAT", kWriter)->write_at(0, "X");
@@ -186,7 +186,7 @@ TEST_F(PosixEnvTest, AWriteCutShortLeavesTheFileAsItWas) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
     auto cut_short = [](const char* name, std::uint64_t offset) {
       auto file = posix_env().open_shared(name, kWriter);
-      return raised_code([&] { file->write_at(offset, std::string(60, 'n')); }) ==
+      return test::raised_code([&] { file->write_at(offset, std::string(60, 'n')); }) ==
              ErrorCode::kDiskFull;
     };
     bool all_cut = cut_short("LONG.DAT", 120) &&  // over old bytes

@@ -67,7 +67,8 @@ class PosixSerialDeviceTest : public ::testing::Test {
 
 TEST_F(PosixSerialDeviceTest, WhatIsNoTtyIsUnavailable) {
   for (const char* path : {"/nonexistent/com1", "/dev/null", "/"}) {
-    EXPECT_EQ(raised_code([&] { open_posix_serial_device(path); }), ErrorCode::kDeviceUnavailable)
+    EXPECT_EQ(test::raised_code([&] { open_posix_serial_device(path); }),
+              ErrorCode::kDeviceUnavailable)
         << path;
   }
 }
@@ -165,7 +166,7 @@ TEST_F(PosixSerialDeviceTest, WaitForInputSleepsUntilAByteComesAndWakesOnAHangUp
 
   ::close(std::exchange(master_, -1));
   device_->wait_for_input();
-  EXPECT_EQ(raised_code([&] { device_->try_read(); }), ErrorCode::kDeviceIoError);
+  EXPECT_EQ(test::raised_code([&] { device_->try_read(); }), ErrorCode::kDeviceIoError);
 }
 
 TEST(ReceiveErrorWatchTest, CountersTellLineErrorsFromParityErrors) {

@@ -22,10 +22,10 @@ namespace {
 
 constexpr char kList[] = "consoles";
 
-class SystemConsoleTest : public ScratchDirectory {
+class SystemConsoleTest : public test::ScratchDirectory {
  protected:
   void SetUp() override {
-    ScratchDirectory::SetUp();
+    test::ScratchDirectory::SetUp();
     char name[128];
     ASSERT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
     tty_path_ = name;
@@ -37,7 +37,7 @@ class SystemConsoleTest : public ScratchDirectory {
   void TearDown() override {
     ::close(master_);
     ::close(slave_);
-    ScratchDirectory::TearDown();
+    test::ScratchDirectory::TearDown();
   }
 
   // The tty's settings as bytes, so that any field changed shows.
@@ -118,7 +118,7 @@ TEST_F(SystemConsoleTest, TheDefaultComOneIsRefusedUnopenedWhenItIsAnEnabledCons
     const std::string modes_before = tty_modes();
     OpenWatch watch(tty_path_);
     std::unique_ptr<SerialDevice> device;
-    const std::optional<ErrorCode> raised = raised_code(
+    const std::optional<ErrorCode> raised = test::raised_code(
         [&] { device = open_com1(c.named ? tty_path_.c_str() : nullptr, tty_path_, kList); });
     EXPECT_EQ(raised, c.opens ? std::nullopt : std::optional(ErrorCode::kDeviceUnavailable));
     EXPECT_EQ(device != nullptr, c.opens);

@@ -231,10 +231,10 @@ constexpr char kSource[] =
     "initc-alone|colours that cannot be redefined without ccc,\n"
     "\tcolors#8, cup=\\E[%i%p1%d;%p2%dH, initc=\\E]4;%p1%d;%p2%d/%p3%d/%p4%d,\n";
 
-class TerminfoCompiledEntriesTest : public ScratchDirectory {
+class TerminfoCompiledEntriesTest : public test::ScratchDirectory {
  protected:
   void SetUp() override {
-    ScratchDirectory::SetUp();
+    test::ScratchDirectory::SetUp();
     if (const char* terminfo = std::getenv("TERMINFO")) saved_terminfo_ = terminfo;
     write_file("entries.src", kSource);
     ASSERT_EQ(std::system("tic -x -o terminfo entries.src"), 0);
@@ -247,7 +247,7 @@ class TerminfoCompiledEntriesTest : public ScratchDirectory {
     } else {
       ::unsetenv("TERMINFO");
     }
-    ScratchDirectory::TearDown();
+    test::ScratchDirectory::TearDown();
   }
 
   std::string directory_;

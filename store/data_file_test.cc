@@ -43,7 +43,7 @@ TEST(DataFileTest, LengthLimitIs510BytesAndALongerTextChangesNothing) {
   data.write(2, std::string(510, 'x'));
   EXPECT_EQ(data.read(2), std::string(510, 'x'));
   std::string before = *env.find(kDataFileName);
-  EXPECT_EQ(raised_code([&] { data.write(2, std::string(511, 'y')); }),
+  EXPECT_EQ(test::raised_code([&] { data.write(2, std::string(511, 'y')); }),
             ErrorCode::kBadRecordLength);
   EXPECT_EQ(*env.find(kDataFileName), before);
 }
@@ -54,10 +54,10 @@ TEST(DataFileTest, RecordNumbersBelowOneFailAndNumbersRoundHalvesToEven) {
                              test::record_bytes("two") + std::string(507, '\0') +
                              test::record_bytes("three");
   DataFile data(env, FileMode::kReadDenyWrite);
-  EXPECT_EQ(raised_code([&] { data.read(0); }), ErrorCode::kBadRecordNumber);
-  EXPECT_EQ(raised_code([&] { data.read(-3); }), ErrorCode::kBadRecordNumber);
-  EXPECT_EQ(raised_code([&] { data.read(0.5f); }), ErrorCode::kBadRecordNumber);
-  EXPECT_EQ(raised_code([&] { data.write(0, "x"); }), ErrorCode::kBadRecordNumber);
+  EXPECT_EQ(test::raised_code([&] { data.read(0); }), ErrorCode::kBadRecordNumber);
+  EXPECT_EQ(test::raised_code([&] { data.read(-3); }), ErrorCode::kBadRecordNumber);
+  EXPECT_EQ(test::raised_code([&] { data.read(0.5f); }), ErrorCode::kBadRecordNumber);
+  EXPECT_EQ(test::raised_code([&] { data.write(0, "x"); }), ErrorCode::kBadRecordNumber);
   EXPECT_EQ(data.read(1.5f), "two");
   EXPECT_EQ(data.read(2.5f), "two");
   EXPECT_EQ(data.read(3.5f), "");  // record 4 lies beyond the end
@@ -68,7 +68,7 @@ TEST(DataFileTest, StoredLengthAbove510IsBadRecordLength) {
   FakeEnv env;
   env.files["MURMLIX.DAT"] = std::string("\xFF\x01", 2) + "x";
   DataFile data(env, FileMode::kReadDenyWrite);
-  EXPECT_EQ(raised_code([&] { data.read(1); }), ErrorCode::kBadRecordLength);
+  EXPECT_EQ(test::raised_code([&] { data.read(1); }), ErrorCode::kBadRecordLength);
 }
 
 TEST(DataFileTest, TextCutByTheEndOfTheFileReadsAsZeros) {

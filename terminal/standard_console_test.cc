@@ -68,7 +68,7 @@ TEST(StandardConsoleTest, AFullScreenOnAPipeStaysAStream) {
   standard.flush();
   EXPECT_EQ(fake.screen.take(), "Hello");  // a stream has no rows to move to
   EXPECT_EQ(fake.capability_reads, 0);
-  EXPECT_EQ(raised_code([&] { standard.begin_graphics(); }), ErrorCode::kIllegalFunctionCall);
+  EXPECT_EQ(test::raised_code([&] { standard.begin_graphics(); }), ErrorCode::kIllegalFunctionCall);
 }
 
 TEST(StandardConsoleTest, AScreenTheTerminalCannotShowIsRefusedBeforeAnythingIsDrawn) {
@@ -99,7 +99,7 @@ TEST(StandardConsoleTest, AScreenTheTerminalCannotShowIsRefusedBeforeAnythingIsD
     fake.terminal_capabilities.colours = c.colours;
     StandardConsole standard(fake);
     print_line(standard.model(), "before");
-    const std::optional<ErrorCode> raised = raised_code([&] {
+    const std::optional<ErrorCode> raised = test::raised_code([&] {
       if (c.graphics) {
         standard.begin_graphics();
       } else {

@@ -6,11 +6,16 @@
 
 #include "common/error.h"
 
+// Where argument-dependent lookup finds it, so test failures name the code.
 namespace murmlix {
 
 inline std::ostream& operator<<(std::ostream& out, ErrorCode code) {
   return out << message(code) << " (" << static_cast<int>(code) << ")";
 }
+
+}  // namespace murmlix
+
+namespace murmlix::test {
 
 // The code of the Failure the action raised; nullopt when it raised none.
 template <typename Action>
@@ -23,4 +28,4 @@ std::optional<ErrorCode> raised_code(Action&& action) {
   return std::nullopt;
 }
 
-}  // namespace murmlix
+}  // namespace murmlix::test

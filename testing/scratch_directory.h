@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace murmlix {
+namespace murmlix::test {
 
 class ScratchDirectory : public ::testing::Test {
  protected:
@@ -49,4 +49,4 @@ class ScratchDirectory : public ::testing::Test {
   std::filesystem::path path_;
 };
 
-}  // namespace murmlix
+}  // namespace murmlix::test

@@ -313,7 +313,7 @@ TEST(CreditsRefusedTest, WithoutTheGraphicsPictureNothingHappens) {
   fake.keyboard.type("a");
   GraphicsScreen screen;
   screen.colour(3);
-  EXPECT_EQ(raised_code([&] { show_credits(fake.context, screen); }),
+  EXPECT_EQ(test::raised_code([&] { show_credits(fake.context, screen); }),
             ErrorCode::kIllegalFunctionCall);
   EXPECT_EQ(fake.display.shows, 0);
   EXPECT_EQ(fake.keyboard.keys.size(), 1U) << "no key was polled";

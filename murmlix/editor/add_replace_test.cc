@@ -84,7 +84,7 @@ class AddReplaceTest : public ::testing::Test {
   // raised, if any.
   std::optional<ErrorCode> run_flow(std::string_view script) {
     test::queue_keys(keyboard, script);
-    return raised_code([&] { add_or_replace_rumor(run); });
+    return test::raised_code([&] { add_or_replace_rumor(run); });
   }
   std::string stored(Single record_number) {
     return DataFile(env, FileMode::kReadDenyWrite).read(record_number);

@@ -49,7 +49,7 @@ TEST(DeviceTextTest, AnyInvalidFieldIsABadFileName) {
         "COM1:,,4",       "COM1:,,9",       "COM1:,,78",      "COM1:,,,3",     "COM1:,,,1.0",
         "COM1:,,,,DS100", "COM1:,,,,RS",    "COM1:,,,,CS",    "COM1:,,,,CS-1", "COM1:,,,,CS65536",
         "COM1:,,,,CSx",   "COM1:,,,,CD1e3", "COM1:,,,,ASCII", "COM1:,,,,",     "COM1:,,,,ASC,"}) {
-    EXPECT_EQ(raised_code([&] { parse_device_text(text); }), ErrorCode::kBadFileName) << text;
+    EXPECT_EQ(test::raised_code([&] { parse_device_text(text); }), ErrorCode::kBadFileName) << text;
   }
 }
 

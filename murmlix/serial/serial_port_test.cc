@@ -41,7 +41,7 @@ TEST_F(SerialPortTest, OpenWaitsForDsrAndCdOnlyAndCountsInClockSteps) {
     env.com1->lines = c.lines;
     env.clock_ms = 40;
     bool lines_on_while_open = false;
-    EXPECT_EQ(raised_code([&] {
+    EXPECT_EQ(test::raised_code([&] {
                 SerialPort port(env, c.text);
                 lines_on_while_open = env.com1->control_lines;
               }),
@@ -58,10 +58,11 @@ TEST_F(SerialPortTest, OpenConfiguresTheLineAndRefusesBadTextsBeforeTouchingTheD
   EXPECT_EQ(link.settings, (LineSettings{1200, Parity::kOdd, 8, StopBits::kTwo}));
 
   env.com1.emplace();
-  EXPECT_EQ(raised_code([&] { SerialPort bad(env, "COM1:1234"); }), ErrorCode::kBadFileName);
+  EXPECT_EQ(test::raised_code([&] { SerialPort bad(env, "COM1:1234"); }), ErrorCode::kBadFileName);
   EXPECT_FALSE(env.com1->settings);
   env.com1.reset();
-  EXPECT_EQ(raised_code([&] { SerialPort missing(env, "COM1:"); }), ErrorCode::kDeviceUnavailable);
+  EXPECT_EQ(test::raised_code([&] { SerialPort missing(env, "COM1:"); }),
+            ErrorCode::kDeviceUnavailable);
 }
 
 TEST_F(SerialPortTest, ASendFailsWhenAWatchedLineStaysOffPastItsTimeOut) {
@@ -89,7 +90,7 @@ TEST_F(SerialPortTest, ASendFailsWhenAWatchedLineStaysOffPastItsTimeOut) {
       if (line.written.size() == 2) line.lines.*c.drops = false;
     };
     SerialPort port(env, c.text);
-    EXPECT_EQ(raised_code([&] { port.send("hello"); }), c.raised);
+    EXPECT_EQ(test::raised_code([&] { port.send("hello"); }), c.raised);
     EXPECT_EQ(line.written, c.raised ? "he" : "hello");
     EXPECT_EQ(env.clock_ms, c.clock_ms);
   }
@@ -156,7 +157,7 @@ TEST_F(SerialPortTest, CloseStopsWaitingForTheQueueWhenALineStaysOff) {
   SerialPort port(env, "COM1:,,,,CS30");
   port.send(std::string(100, 'x'));
   link.lines.cts = false;
-  EXPECT_EQ(raised_code([&] { port.close(); }), std::nullopt);
+  EXPECT_EQ(test::raised_code([&] { port.close(); }), std::nullopt);
   EXPECT_GT(link.discarded, 0u);
   EXPECT_TRUE(link.released);
 }
@@ -183,7 +184,7 @@ TEST_F(SerialPortTest, ReceiveWaitsForBytesLetsParityErrorsThroughAndReportsLine
     for (std::size_t i = 0; i < c.bytes.size(); ++i) got.push_back(port.receive());
     EXPECT_EQ(got, c.bytes);
     if (c.then) {
-      EXPECT_EQ(raised_code([&] { port.receive(); }), c.then);
+      EXPECT_EQ(test::raised_code([&] { port.receive(); }), c.then);
     }
     EXPECT_TRUE(env.com1->arriving.empty());
   }
