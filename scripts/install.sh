@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package into build/package/ and installs it: murmlix and brisko in /usr/bin,
-# their manual pages in /usr/share/man (extra arguments go to CMake, e.g. -DBBS_PHONE=...).
+# their manual pages in /usr/share/man, the copyright file and changelog in
+# /usr/share/doc/murmlix and murmlix's bash completion (extra arguments go to CMake, e.g.
+# -DBBS_PHONE=...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh "$@"
