@@ -161,6 +161,24 @@ TEST(StandardConsoleTest, AWindowTooSmallGetsNothingUntilItFitsThenTheWholeScree
   EXPECT_EQ(shown_row(repaint, 3), "World");
 }
 
+// The window grew back after the last key, just before the end: the end is drawn, not held.
+TEST(StandardConsoleTest, AWindowThatFitsAgainJustBeforeTheEndGetsTheEndDrawn) {
+  FakeTerminal fake;
+  fake.request([](FakeTerminal& terminal) { terminal.size = Terminal::Size{20, 80}; });
+  {
+    StandardConsole standard(fake);
+    standard.begin_full_screen();
+    draw_text(standard.model(), 2, "Hello");
+    standard.keyboard().poll();  // shown; then the window shrinks
+    standard.flush();            // held
+    fake.screen.take();
+    fake.size = Terminal::Size{25, 80};
+    fake.request_now();
+  }
+  EXPECT_FALSE(fake.given_back);
+  EXPECT_EQ(shown_row(fake.screen.take(), 2), "Hello");  // repainted whole, then ended
+}
+
 TEST(StandardConsoleTest, ATerminalOfAnotherProcessGroupGetsNothingAndIsGivenBackByTheHandler) {
   FakeTerminal fake;
   fake.request([](FakeTerminal& terminal) { terminal.foreground = false; });

@@ -92,6 +92,8 @@ class FakeTerminal : public Terminal {
   void stop_and_resume() {
     request([](FakeTerminal& terminal) { terminal.give_screen_back(); });
   }
+  // A request that comes now, between two key reads (a window change just before the end).
+  void request_now() { request_pending = true; }
 
   StringSink screen;
   bool is_terminal = true;
