@@ -25,9 +25,8 @@ std::string read_link(const std::string& path) {
 
 bool trusted_link(const std::string& path, const struct stat& link) {
   if (link.st_uid == ::geteuid()) return true;
-  const std::string directory = directory_of(path);
   struct stat holder;
-  if (::stat(directory.empty() ? "." : directory.c_str(), &holder) != 0) raise_errno(errno);
+  if (::stat(holding_directory(path).c_str(), &holder) != 0) raise_errno(errno);
   return link.st_uid == holder.st_uid;
 }
 
@@ -42,10 +41,14 @@ bool read_only(const struct stat& status) {
   return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+std::string holding_directory(const std::string& path) {
+  std::string directory = directory_of(path);
+  return directory.empty() ? std::string(".") : directory;
+}
+
 void check_directory_writable(const std::string& path) {
-  const std::string directory = directory_of(path);
   struct stat status;
-  if (::stat(directory.empty() ? "." : directory.c_str(), &status) != 0) raise_errno(errno);
+  if (::stat(holding_directory(path).c_str(), &status) != 0) raise_errno(errno);
   if (read_only(status)) raise(ErrorCode::kPathFileAccessError);
 }
 

@@ -41,6 +41,8 @@ inline constexpr mode_t kNewFileMode = 0666;
 
 // The directory part of a path with its final "/", empty for a name of the current directory.
 std::string directory_of(const std::string& path);
+// The directory that holds path as the system calls take it: "." for the current one.
+std::string holding_directory(const std::string& path);
 
 // DOS's read-only attribute: no write permission bit at all. Root may write whatever the bits
 // say, so the programs check it themselves.

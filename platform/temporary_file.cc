@@ -156,8 +156,7 @@ int TemporaryFile::rename_over(const std::string& target) {
 void remove_leftover_temporaries(const std::string& target) noexcept {
   const std::string directory = directory_of(target);
   const std::string prefix = name_prefix(target);
-  UniqueFd entries(
-      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd entries(::open(holding_directory(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!entries.valid()) return;
   // getdents64 into a buffer of our own: readdir(3) would allocate 32 KiB at every logon.
   alignas(dirent64) char buffer[4096];
