@@ -8,7 +8,7 @@
 namespace murmlix {
 namespace {
 
-flock lock_request(short type, ByteRange range) {
+flock lock_request(short type, ByteRange range) noexcept {
   flock request{};  // l_pid must be 0 for the OFD commands
   request.l_type = type;
   request.l_whence = SEEK_SET;
@@ -31,10 +31,21 @@ flock lock_request(short type, ByteRange range) {
 
 }  // namespace
 
-bool try_lock(int fd, short type, ByteRange range) {
+LockAttempt attempt_lock(int fd, short type, ByteRange range) noexcept {
   flock request = lock_request(type, range);
-  if (::fcntl(fd, F_OFD_SETLK, &request) == 0) return true;
-  if (errno == EAGAIN || errno == EACCES) return false;
+  if (::fcntl(fd, F_OFD_SETLK, &request) == 0) return LockAttempt::kTaken;
+  return errno == EAGAIN || errno == EACCES ? LockAttempt::kHeldByOther : LockAttempt::kFailed;
+}
+
+bool try_lock(int fd, short type, ByteRange range) {
+  switch (attempt_lock(fd, type, range)) {
+    case LockAttempt::kTaken:
+      return true;
+    case LockAttempt::kHeldByOther:
+      return false;
+    case LockAttempt::kFailed:
+      break;
+  }
   raise_lock_error(errno);
 }
 

@@ -20,8 +20,14 @@ struct ByteRange {
   off_t length;  // 0: to the end of any file
 };
 
-// Takes a lock of type (F_RDLCK or F_WRLCK) without waiting; false when another description
-// holds a conflicting one. Raises on any other failure.
+enum class LockAttempt { kTaken, kHeldByOther, kFailed };
+
+// Takes a lock of type (F_RDLCK or F_WRLCK) without waiting. kFailed, with errno set, where the
+// system keeps no such locks or refuses otherwise. Raises nothing.
+LockAttempt attempt_lock(int fd, short type, ByteRange range) noexcept;
+
+// As attempt_lock, but false when another description holds a conflicting lock and raising on
+// any other failure.
 bool try_lock(int fd, short type, ByteRange range);
 
 // Whether another description holds any lock on a byte of range.

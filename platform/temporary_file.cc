@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/errno_error.h"
+#include "platform/file_locks.h"
 #include "platform/file_lookup.h"
 
 namespace murmlix {
@@ -63,15 +64,7 @@ pid_t writer_of(std::string_view name, std::string_view prefix) {
 
 bool runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-enum class Lock { kTaken, kHeldByOther, kUnsupported };
-
-Lock lock_whole_file(int fd, short type) {
-  flock request{};  // l_pid must be 0 for the OFD commands; start 0, length 0: the whole file
-  request.l_type = type;
-  request.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_OFD_SETLK, &request) == 0) return Lock::kTaken;
-  return errno == EAGAIN || errno == EACCES ? Lock::kHeldByOther : Lock::kUnsupported;
-}
+constexpr ByteRange kWholeFile{0, 0};
 
 // A cleaner that took the file for a leftover just before our lock has removed it.
 bool still_linked(int fd, struct stat& status) {
@@ -102,7 +95,7 @@ void remove_if_unheld(const std::string& path) {
   struct stat opened;
   if (!fd.valid() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
   // Held by us until it is gone, a writer that made it a moment ago cannot take it meanwhile.
-  if (lock_whole_file(fd.get(), F_RDLCK) != Lock::kTaken) return;
+  if (attempt_lock(fd.get(), F_RDLCK, kWholeFile) != LockAttempt::kTaken) return;
   struct stat named;
   if (::lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
       named.st_ino != opened.st_ino) {
@@ -126,8 +119,8 @@ TemporaryFile::TemporaryFile(const std::string& target) {
       continue;
     }
     // Where the file system keeps no locks, nobody can take our file for a leftover either.
-    const Lock lock = lock_whole_file(fd.get(), F_WRLCK);
-    if (lock == Lock::kHeldByOther || !still_linked(fd.get(), created_)) {
+    if (attempt_lock(fd.get(), F_WRLCK, kWholeFile) == LockAttempt::kHeldByOther ||
+        !still_linked(fd.get(), created_)) {
       if (tries == kMaxNameTries) raise_errno(EEXIST);
       continue;  // a cleaner has it: another name
     }
