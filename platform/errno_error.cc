@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/replaced_file.h"
+
 namespace murmlix {
 
 ErrorCode error_code_for_errno(int error_number) {
@@ -29,7 +31,12 @@ ErrorCode error_code_for_errno(int error_number) {
 }
 
 void raise_errno(int error_number, const char* file, unsigned line) {
+  if (error_number == ESTALE) raise_replaced(error_number, file, line);
   raise(error_code_for_errno(error_number), file, line);
+}
+
+void raise_replaced(int error_number, const char* file, unsigned line) {
+  throw FileReplaced(error_code_for_errno(error_number), Location::of(file, line));
 }
 
 }  // namespace murmlix

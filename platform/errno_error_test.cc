@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/replaced_file.h"
+
 namespace murmlix {
 namespace {
 
@@ -26,6 +28,21 @@ TEST(ErrnoErrorTest, MapsSystemErrorsToReportedFailures) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_code_for_errno(c.error_number), c.expected) << "errno " << c.error_number;
+  }
+}
+
+// Only a stale handle says the file was replaced under its name; it reports as any I/O error.
+TEST(ErrnoErrorTest, AStaleHandleRaisesAReplacedFile) {
+  for (int error_number : {ESTALE, EIO, ENOENT}) {
+    try {
+      raise_errno(error_number);
+    } catch (const FileReplaced& replaced) {
+      EXPECT_EQ(error_number, ESTALE);
+      EXPECT_EQ(replaced.code(), ErrorCode::kDeviceIoError);
+    } catch (const Failure& failure) {
+      EXPECT_NE(error_number, ESTALE);
+      EXPECT_EQ(failure.code(), error_code_for_errno(error_number));
+    }
   }
 }
 

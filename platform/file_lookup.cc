@@ -80,7 +80,11 @@ OpenedFile open_regular(const FoundFile& file, int flags) {
   // O_NONBLOCK changes nothing for a regular file; it keeps a FIFO put there from blocking.
   UniqueFd fd(::open(file.path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                      kNewFileMode));
-  if (!fd.valid()) raise_errno(errno);
+  if (!fd.valid()) {
+    // Found a moment ago, so it was renamed over or removed since.
+    if (errno == ENOENT && file.status) raise_replaced(errno);
+    raise_errno(errno);
+  }
   OpenedFile opened{std::move(fd), {}};
   if (::fstat(opened.fd.get(), &opened.status) != 0) raise_errno(errno);
   if (!S_ISREG(opened.status.st_mode)) raise(ErrorCode::kPathFileAccessError);

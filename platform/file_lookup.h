@@ -33,7 +33,7 @@ struct OpenedFile {
 // Opens what find_file found, or with O_CREAT in flags creates it when it is missing (also when
 // it went meanwhile), without following a link and without blocking. Path/File access error for
 // anything but a regular file: a device find_file saw is refused before any open, a FIFO or
-// device put there since after a non-blocking one.
+// device put there since after a non-blocking one. FileReplaced when the file found is gone.
 OpenedFile open_regular(const FoundFile& file, int flags);
 
 // The permissions of every file the programs create, less the umask, as any new file.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/replaced_file.h"
 #include "testing/raised_code.h"
 #include "testing/scratch_directory.h"
 
@@ -38,6 +39,20 @@ TEST_F(FileLookupTest, PrefersTheExactSpellingThenAnyCaseElseTheNameAsAsked) {
   ASSERT_TRUE(open_regular(missing, O_WRONLY | O_CREAT).fd.valid());
   EXPECT_EQ(entries(),
             (std::vector<std::string>{"New.Dat", "RUMORS.TXT", "murmlix.dat", "rumors.txt"}));
+}
+
+// Another machine renamed a new version over it, or removed it: the caller looks again.
+TEST_F(FileLookupTest, AFileGoneSinceItWasFoundIsReportedReplaced) {
+  write_file("murmlix.ans", "old");
+  const FoundFile found = find_file("murmlix.ans");
+  fs::remove("murmlix.ans");
+  try {
+    open_regular(found, O_RDONLY);
+    ADD_FAILURE() << "opened a file that is gone";
+  } catch (const FileReplaced& replaced) {
+    EXPECT_EQ(replaced.code(), ErrorCode::kPathFileAccessError);
+  }
+  EXPECT_TRUE(open_regular(found, O_RDWR | O_CREAT).fd.valid()) << "a creating open makes it";
 }
 
 TEST_F(FileLookupTest, FollowsOwnLinksToTheFinalTargetAsSpelled) {

@@ -14,6 +14,7 @@
 #include "platform/errno_error.h"
 #include "platform/file_locks.h"
 #include "platform/file_lookup.h"
+#include "platform/replaced_file.h"
 #include "platform/temporary_file.h"
 #include "platform/unique_fd.h"
 
@@ -24,14 +25,19 @@ namespace {
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 constexpr std::size_t kSmallestBuffer = 256;
 
-// The refusals DOS would make on writing the existing file, and on its directory, where the new
-// version is created and renamed.
-void check_replaceable(const FoundFile& target) {
-  check_directory_writable(target.path);
-  if (!target.status) return;
-  OpenedFile old = open_regular(target, O_RDONLY);
-  if (read_only(old.status)) raise(ErrorCode::kPathFileAccessError);
-  if (locked_by_other(old.fd.get(), {0, 0})) raise(ErrorCode::kPermissionDenied);
+// Where the name leads, with the refusals DOS would make on writing the existing file, and on its
+// directory, where the new version is created and renamed. A version another node renamed over
+// the one found meanwhile is looked at in its place.
+FoundFile find_replaceable(std::string_view name) {
+  return again_while_replaced([&] {
+    FoundFile target = find_file(name);
+    check_directory_writable(target.path);
+    if (!target.status) return target;
+    OpenedFile old = open_regular(target, O_RDONLY);
+    if (read_only(old.status)) raise(ErrorCode::kPathFileAccessError);
+    if (locked_by_other(old.fd.get(), {0, 0})) raise(ErrorCode::kPermissionDenied);
+    return target;
+  });
 }
 
 // Gives the new version the old file's permissions and, as root, its owner; nothing to do (and
@@ -128,8 +134,7 @@ class ReplacementFile : public OutputFile {
 }  // namespace
 
 std::unique_ptr<OutputFile> replace_output_file(std::string_view name) {
-  FoundFile target = find_file(name);
-  check_replaceable(target);
+  FoundFile target = find_replaceable(name);
   // Before the new version exists, and before its rename, after which file systems start
   // writing it out and the scan would wait behind them.
   remove_leftover_temporaries(target.path);

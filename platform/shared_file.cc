@@ -11,6 +11,7 @@
 #include "platform/errno_error.h"
 #include "platform/file_locks.h"
 #include "platform/file_lookup.h"
+#include "platform/replaced_file.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {
@@ -99,24 +100,30 @@ class PosixRandomFile : public RandomFile {
 
 }  // namespace
 
+// A reset on another machine may have deleted and made again the file found: the lock or the
+// open then finds out, and the name is looked up again.
 std::unique_ptr<RandomFile> open_shared_file(std::string_view name, FileMode mode) {
-  // A shared lock needs a descriptor open for reading, so writers open for both.
-  bool writes = mode != FileMode::kReadDenyWrite;
-  UniqueFd fd = open_or_create(name, writes ? O_RDWR : O_RDONLY);
-  if (!admit_sharing_mode(fd.get(), mode)) raise(ErrorCode::kPermissionDenied);
-  return std::make_unique<PosixRandomFile>(std::move(fd));
+  return again_while_replaced([&] {
+    // A shared lock needs a descriptor open for reading, so writers open for both.
+    bool writes = mode != FileMode::kReadDenyWrite;
+    UniqueFd fd = open_or_create(name, writes ? O_RDWR : O_RDONLY);
+    if (!admit_sharing_mode(fd.get(), mode)) raise(ErrorCode::kPermissionDenied);
+    return std::unique_ptr<RandomFile>(std::make_unique<PosixRandomFile>(std::move(fd)));
+  });
 }
 
 void remove_shared_file(std::string_view name) {
-  FoundFile file = find_file(name);
-  if (!file.status) raise(ErrorCode::kFileNotFound);
-  OpenedFile opened = open_regular(file, O_RDWR);
-  if (read_only(opened.status)) raise(ErrorCode::kPathFileAccessError);
-  UniqueFd fd = std::move(opened.fd);
-  // Holding both marker bytes keeps new opens out until the name is gone.
-  if (!try_lock(fd.get(), F_WRLCK, kBothMarkerBytes)) raise(ErrorCode::kPermissionDenied);
-  check_directory_writable(file.path);
-  if (::unlink(file.path.c_str()) != 0) raise_errno(errno);
+  again_while_replaced([&] {
+    FoundFile file = find_file(name);
+    if (!file.status) raise(ErrorCode::kFileNotFound);
+    OpenedFile opened = open_regular(file, O_RDWR);
+    if (read_only(opened.status)) raise(ErrorCode::kPathFileAccessError);
+    UniqueFd fd = std::move(opened.fd);
+    // Holding both marker bytes keeps new opens out until the name is gone.
+    if (!try_lock(fd.get(), F_WRLCK, kBothMarkerBytes)) raise(ErrorCode::kPermissionDenied);
+    check_directory_writable(file.path);
+    if (::unlink(file.path.c_str()) != 0) raise_errno(errno);
+  });
 }
 
 }  // namespace murmlix

@@ -25,6 +25,7 @@
 #include "murmlix/reset.h"
 #include "murmlix/screens.h"
 #include "murmlix/traps.h"
+#include "platform/replaced_file.h"
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/brisko_report.h"
@@ -387,6 +388,54 @@ TEST_F(FaultsE2eTest, AFlushThatFailsFailsTheSavesAndNothingElse) {
            exactly(brisko_banner),
            {{kRumorOutput, "\r\nr1"}}},
           {failing_flush, kL, {{kData, one}}, exactly(kBanner), {{kListing, listing_of({"r1"})}}},
+      },
+      /*on_tiny_disk=*/false);
+}
+
+// Other machines replace the files on a cluster file system: a lock call then finds the handle
+// stale, and the name is looked up again, as often as allowed. The data file's lock calls come
+// first; a reader's third is the old output's check.
+TEST_F(FaultsE2eTest, AFileReplacedUnderItsNameIsLookedUpAgain) {
+  auto stale = [](int after, int count) {
+    return Fault{.name = std::to_string(count) + " stale lock calls after " + std::to_string(after),
+                 .environment = {"LD_PRELOAD=" STALE_HANDLES_PATH,
+                                 "STALE_LOCKS_AFTER=" + std::to_string(after),
+                                 "STALE_LOCKS=" + std::to_string(count)}};
+  };
+  const int allowed = kLookupsOfAReplacedFile - 1;  // the last lookup finds it whole
+  const std::string one = data_file_bytes("1", {"r1"});
+  const std::string brisko_banner =
+      std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") + build::kBbsPhone + " ]=-\n";
+  const Files old_outputs = {{kData, one}, {kRumorOutput, kOldRumorOutput}};
+  run_rows(
+      {
+          {stale(0, allowed), kR, {{kData, one}}, exactly(kBanner), {{kRumorOutput, "\r\nr1"}}},
+          {stale(2, allowed), kR, old_outputs, exactly(kBanner), {{kRumorOutput, "\r\nr1"}}},
+          {stale(0, allowed),
+           kBrisko,
+           {{kData, one}},
+           exactly(brisko_banner),
+           {{kRumorOutput, "\r\nr1"}}},
+          {stale(2, allowed),
+           kBrisko,
+           old_outputs,
+           exactly(brisko_banner),
+           {{kRumorOutput, "\r\nr1"}}},
+          {stale(0, allowed),
+           kL,
+           {{kData, one}},
+           exactly(kBanner),
+           {{kListing, listing_of({"r1"})}}},
+          {stale(0, allowed), kN, {{kData, one}}, exactly(kResetLine), {{kData, kSix}}},
+          {stale(0, allowed),
+           kSave,
+           {{kData, one}},
+           editor_ends("Rumor SAVED..."),
+           {{kData, data_file_bytes(" 2", {"r1", kStored})}}},
+          // Beyond that it is reported as the failure it is.
+          {stale(0, kLookupsOfAReplacedFile), kR, {{kData, one}}, exactly(kHandler)},
+          {stale(2, kLookupsOfAReplacedFile), kBrisko, old_outputs, report("Device I/O error")},
+          {stale(0, kLookupsOfAReplacedFile), kN, {{kData, one}}, exactly(kHandler)},
       },
       /*on_tiny_disk=*/false);
 }
