@@ -24,6 +24,8 @@ flock lock_request(short type, ByteRange range) noexcept {
     case EOPNOTSUPP:
     case ENOSYS:
       raise(ErrorCode::kAdvancedFeatureUnavailable);
+    case ENOENT:  // the file it locks is gone: removed or renamed over by another machine
+      raise_replaced(error_number);
     default:
       raise_errno(error_number);
   }

@@ -86,7 +86,10 @@ OpenedFile open_regular(const FoundFile& file, int flags) {
     raise_errno(errno);
   }
   OpenedFile opened{std::move(fd), {}};
-  if (::fstat(opened.fd.get(), &opened.status) != 0) raise_errno(errno);
+  if (::fstat(opened.fd.get(), &opened.status) != 0) {
+    if (errno == ENOENT) raise_replaced(errno);  // as a network file system says so
+    raise_errno(errno);
+  }
   if (!S_ISREG(opened.status.st_mode)) raise(ErrorCode::kPathFileAccessError);
   return opened;
 }

@@ -1,7 +1,9 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,18 +28,21 @@ constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 constexpr std::size_t kSmallestBuffer = 256;
 
 // Where the name leads, with the refusals DOS would make on writing the existing file, and on its
-// directory, where the new version is created and renamed. A version another node renamed over
-// the one found meanwhile is looked at in its place.
+// directory, where the new version is created and renamed.
 FoundFile find_replaceable(std::string_view name) {
-  return again_while_replaced([&] {
-    FoundFile target = find_file(name);
-    check_directory_writable(target.path);
-    if (!target.status) return target;
+  FoundFile target = find_file(name);
+  check_directory_writable(target.path);
+  if (!target.status) return target;
+  try {
     OpenedFile old = open_regular(target, O_RDONLY);
     if (read_only(old.status)) raise(ErrorCode::kPathFileAccessError);
     if (locked_by_other(old.fd.get(), {0, 0})) raise(ErrorCode::kPermissionDenied);
-    return target;
-  });
+  } catch (const FileReplaced&) {
+    // Another node, on another machine, renamed its new version over the one found: that one
+    // is nobody's to hold, and is replaced in turn. Looking again could go on as long as other
+    // nodes keep replacing it.
+  }
+  return target;
 }
 
 // Gives the new version the old file's permissions and, as root, its owner; nothing to do (and

@@ -1,9 +1,14 @@
 // On a network or cluster file system another machine may give a name to a new file between our
 // lookup of the name and our use of what it found: the old file's handle then answers ESTALE, or
-// the file is gone when opened. Looking the name up again finds the file it names now.
+// the file is gone when opened. Looking the name up again finds the file it names now, once the
+// kernel's cached entry for the name is refreshed too.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "common/error.h"
+#include "platform/file_lookup.h"
 
 namespace murmlix {
 
@@ -16,15 +21,27 @@ class FileReplaced : public Failure {
 
 inline constexpr int kLookupsOfAReplacedFile = 8;
 
-// Runs attempt, which looks a file up by name and uses it, once more each time the file it
-// found turns out replaced, at most kLookupsOfAReplacedFile times in all.
-template <typename Attempt>
-auto again_while_replaced(Attempt&& attempt) {
+// Reads a directory through, for the entries a FUSE file system sends along with the names
+// (readdirplus): the kernel then drops its cached entry of a name now given to another file,
+// which a lookup alone would go on finding for a second. Does nothing elsewhere; raises nothing.
+void refresh_entries(const std::string& directory) noexcept;
+
+// Waits 1 ms before the second lookup, twice as long before each further one (127 ms in all),
+// so a replacement under way elsewhere has time to end.
+void pause_before_lookup(int lookups_made) noexcept;
+
+// Looks name up and runs use on what was found; again, with the directory's entries refreshed,
+// each time the file found turns out replaced, at most kLookupsOfAReplacedFile times in all.
+template <typename Use>
+auto use_found_file(std::string_view name, Use&& use) {
   for (int lookups = 1;; ++lookups) {
+    FoundFile file = find_file(name);
     try {
-      return attempt();
+      return use(file);
     } catch (const FileReplaced&) {
       if (lookups == kLookupsOfAReplacedFile) throw;
+      pause_before_lookup(lookups);
+      refresh_entries(holding_directory(file.path));
     }
   }
 }

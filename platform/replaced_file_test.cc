@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "testing/raised_code.h"
+#include "testing/scratch_directory.h"
 
 namespace murmlix {
 namespace {
 
-TEST(ReplacedFileTest, LooksAgainAsOftenAsAllowedThenReportsTheLastFailure) {
+using ReplacedFileTest = test::ScratchDirectory;
+
+// Each lookup finds what the name leads to then: here another version put in its place.
+TEST_F(ReplacedFileTest, LooksTheNameUpAgainAsOftenAsAllowedThenReportsTheFailure) {
   const struct {
     int times_replaced;
     int expected_lookups;
@@ -19,25 +25,29 @@ TEST(ReplacedFileTest, LooksAgainAsOftenAsAllowedThenReportsTheLastFailure) {
       {kLookupsOfAReplacedFile, kLookupsOfAReplacedFile, false},
   };
   for (const auto& c : cases) {
+    write_file("murmlix.ans", "version 1");
     int lookups = 0;
     const auto code = test::raised_code([&] {
-      EXPECT_EQ(again_while_replaced([&] {
-                  if (++lookups <= c.times_replaced) {
-                    throw FileReplaced(ErrorCode::kDeviceIoError, Location{});
-                  }
-                  return 42;
-                }),
-                42);
+      const std::string found = use_found_file("murmlix.ans", [&](const FoundFile& file) {
+        EXPECT_EQ(read_file(file.path), "version " + std::to_string(lookups + 1));
+        if (++lookups <= c.times_replaced) {
+          write_file("murmlix.ans", "version " + std::to_string(lookups + 1));
+          throw FileReplaced(ErrorCode::kDeviceIoError, Location{});
+        }
+        return read_file(file.path);
+      });
+      EXPECT_EQ(found, "version " + std::to_string(c.times_replaced + 1));
     });
     EXPECT_EQ(lookups, c.expected_lookups) << c.times_replaced << " times replaced";
     EXPECT_EQ(code, c.succeeds ? std::nullopt : std::optional(ErrorCode::kDeviceIoError));
   }
 }
 
-TEST(ReplacedFileTest, AnyOtherFailureEndsTheFirstLookup) {
+TEST_F(ReplacedFileTest, AnyOtherFailureEndsTheFirstLookup) {
   int lookups = 0;
   EXPECT_EQ(test::raised_code([&] {
-              again_while_replaced([&] {
+              use_found_file("MURMLIX.DAT", [&](const FoundFile& file) {
+                EXPECT_FALSE(file.status);
                 ++lookups;
                 raise(ErrorCode::kPermissionDenied);
               });

@@ -21,9 +21,8 @@ constexpr ByteRange kReaderByte{kReaderMarkerByte, 1};
 constexpr ByteRange kWriterByte{kWriterMarkerByte, 1};
 constexpr ByteRange kBothMarkerBytes{kReaderMarkerByte, 2};
 
-// Opens the file, creating it empty when missing, with the refusals DOS would make.
-UniqueFd open_or_create(std::string_view name, int flags) {
-  FoundFile file = find_file(name);
+// Opens the file found, creating it empty when missing, with the refusals DOS would make.
+UniqueFd open_or_create(const FoundFile& file, int flags) {
   if (!file.status) check_directory_writable(file.path);
   OpenedFile opened = open_regular(file, flags | O_CREAT);
   if ((flags & O_ACCMODE) != O_RDONLY && read_only(opened.status)) {
@@ -49,6 +48,9 @@ bool admit_sharing_mode(int fd, FileMode mode) {
 class PosixRandomFile : public RandomFile {
  public:
   explicit PosixRandomFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  // In a call of its own: a FUSE file system's close may drop the locks only after it returns,
+  // so the next open, on another machine too, would find the file still held.
+  ~PosixRandomFile() override { (void)attempt_lock(fd_.get(), F_UNLCK, kBothMarkerBytes); }
 
   std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
     // Only regular files are opened here, and a regular file reads short only at its end:
@@ -103,18 +105,20 @@ class PosixRandomFile : public RandomFile {
 // A reset on another machine may have deleted and made again the file found: the lock or the
 // open then finds out, and the name is looked up again.
 std::unique_ptr<RandomFile> open_shared_file(std::string_view name, FileMode mode) {
-  return again_while_replaced([&] {
+  return use_found_file(name, [mode](const FoundFile& file) {
     // A shared lock needs a descriptor open for reading, so writers open for both.
     bool writes = mode != FileMode::kReadDenyWrite;
-    UniqueFd fd = open_or_create(name, writes ? O_RDWR : O_RDONLY);
-    if (!admit_sharing_mode(fd.get(), mode)) raise(ErrorCode::kPermissionDenied);
+    UniqueFd fd = open_or_create(file, writes ? O_RDWR : O_RDONLY);
+    if (!admit_sharing_mode(fd.get(), mode)) {
+      (void)attempt_lock(fd.get(), F_UNLCK, kBothMarkerBytes);  // as the destructor does
+      raise(ErrorCode::kPermissionDenied);
+    }
     return std::unique_ptr<RandomFile>(std::make_unique<PosixRandomFile>(std::move(fd)));
   });
 }
 
 void remove_shared_file(std::string_view name) {
-  again_while_replaced([&] {
-    FoundFile file = find_file(name);
+  use_found_file(name, [](const FoundFile& file) {
     if (!file.status) raise(ErrorCode::kFileNotFound);
     OpenedFile opened = open_regular(file, O_RDWR);
     if (read_only(opened.status)) raise(ErrorCode::kPathFileAccessError);

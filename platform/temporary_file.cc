@@ -137,7 +137,12 @@ TemporaryFile::~TemporaryFile() {
   ::unlink(path_.c_str());
 }
 
-int TemporaryFile::close_for_writing() { return ::close(fd_.release()); }
+int TemporaryFile::close_for_writing() {
+  // In a call of its own: a FUSE file system's close may drop the lock only after it returns,
+  // so another machine would find the renamed file still locked.
+  (void)attempt_lock(fd_.get(), F_UNLCK, kWholeFile);
+  return ::close(fd_.release());
+}
 
 int TemporaryFile::rename_over(const std::string& target) {
   if (::rename(path_.c_str(), target.c_str()) != 0) return -1;

@@ -393,8 +393,9 @@ TEST_F(FaultsE2eTest, AFlushThatFailsFailsTheSavesAndNothingElse) {
 }
 
 // Other machines replace the files on a cluster file system: a lock call then finds the handle
-// stale, and the name is looked up again, as often as allowed. The data file's lock calls come
-// first; a reader's third is the old output's check.
+// stale, and the data file's name is looked up again, as often as allowed. The data file's lock
+// calls come first; a reader's third is the old output's check, which a replaced old output
+// passes: the version that replaced it is replaced in turn.
 TEST_F(FaultsE2eTest, AFileReplacedUnderItsNameIsLookedUpAgain) {
   auto stale = [](int after, int count) {
     return Fault{.name = std::to_string(count) + " stale lock calls after " + std::to_string(after),
@@ -434,7 +435,12 @@ TEST_F(FaultsE2eTest, AFileReplacedUnderItsNameIsLookedUpAgain) {
            {{kData, data_file_bytes(" 2", {"r1", kStored})}}},
           // Beyond that it is reported as the failure it is.
           {stale(0, kLookupsOfAReplacedFile), kR, {{kData, one}}, exactly(kHandler)},
-          {stale(2, kLookupsOfAReplacedFile), kBrisko, old_outputs, report("Device I/O error")},
+          {stale(2, kLookupsOfAReplacedFile),
+           kBrisko,
+           old_outputs,
+           exactly(brisko_banner),
+           {{kRumorOutput, "\r\nr1"}}},
+          {stale(0, kLookupsOfAReplacedFile), kBrisko, old_outputs, report("Device I/O error")},
           {stale(0, kLookupsOfAReplacedFile), kN, {{kData, one}}, exactly(kHandler)},
       },
       /*on_tiny_disk=*/false);
