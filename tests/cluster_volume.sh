@@ -18,7 +18,7 @@
 # temporary files in /tmp that glusterd and the clients remove at once.
 #
 # Volume options: all the defaults (glusterd 10.3), since the tests must show what a default
-# volume does. Those that bear on POSIX locks and on renames seen across the clients: on are
+# volume does; the clients mount it with direct I/O, as the README asks of boards. Those that bear on POSIX locks and on renames seen across the clients: on are
 # performance.open-behind with lazy-open (an open reaches the bricks only when needed; the
 # ESTALE on a renamed-over file was seen with it on and off), performance.stat-prefetch
 # (md-cache, 1 s), performance.quick-read (small files' contents) and performance.write-behind
@@ -31,6 +31,9 @@
 set -euo pipefail
 
 readonly volume=shared
+# As a board must mount it: without the kernel's page cache, which would keep showing a client
+# the pages it read before another client wrote them. CLUSTER_MOUNT_OPTIONS replaces it.
+read -ra client_options <<<"${CLUSTER_MOUNT_OPTIONS-"--direct-io-mode=enable"}"
 readonly start_seconds=60
 
 die() {
@@ -185,7 +188,8 @@ empty() { [[ -z $(timeout 5 ls -A "$work/$1" 2>/dev/null) ]] && client_up "$1"; 
 
 start_client() {
   quiet nsenter --net="/run/netns/$ns" glusterfs --process-name fuse --volfile-server=127.0.0.1 \
-    --volfile-id="$volume" --log-file="$log/$1.log" --pid-file="$run/$1.pid" "$work/$1"
+    --volfile-id="$volume" --log-file="$log/$1.log" --pid-file="$run/$1.pid" \
+    "${client_options[@]}" "$work/$1"
 }
 
 # A failed start takes down what it made.

@@ -139,9 +139,12 @@ Finding check_data_file(const std::optional<std::string>& bytes, int last_id) {
       finding.error = label + " cut short or too long";
       return finding;
     }
-    if (bytes->find_first_not_of('\0', text_end) < next ||
-        (next == bytes->size() && text_end != next)) {
+    if (bytes->find_first_not_of('\0', text_end) < next) {
       finding.error = label + " followed by other bytes than zeros up to the next record";
+      return finding;
+    }
+    if (next == bytes->size() && text_end != next) {
+      finding.circumstance = Circumstance::kRecordBeingWritten;
       return finding;
     }
     records.push_back(bytes->substr(at + 2, length));

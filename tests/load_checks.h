@@ -22,6 +22,9 @@ enum class Circumstance {
   kResetRunning,
   // One record past the count: the editor stored its rumor and has yet to raise the count.
   kSaveRunning,
+  // Zeros after the last text to the end of the file: a replicated volume showing a record's
+  // new length before its bytes, while a save or a reset writes it.
+  kRecordBeingWritten,
 };
 
 struct Finding {

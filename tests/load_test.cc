@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -38,6 +40,7 @@
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/brisko_report.h"
+#include "tests/cluster_volume.h"
 #include "tests/load_checks.h"
 #include "tests/process.h"
 
@@ -56,6 +59,8 @@ constexpr int kListingNodes = 2;
 constexpr int kRunTimeoutMs = 10'000;                       // a run that takes longer hangs
 constexpr auto kSysopPause = std::chrono::milliseconds(5);  // the callers get turns too
 constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
+constexpr int kReadsOfAReplacedFile = 8;
+constexpr auto kReplacedFilePause = std::chrono::milliseconds(10);  // doubled each time
 
 const std::string kHandler = std::string(kMainHandlerLine) + "\n";
 const std::string kBanner = closing_banner() + "\n";
@@ -83,7 +88,8 @@ struct NodeRun {
 };
 
 const char* const kCircumstanceNames[] = {
-    "", "as from an empty data file", "as a reset leaves it midway", "as a save leaves it midway"};
+    "", "as from an empty data file", "as a reset leaves it midway", "as a save leaves it midway",
+    "with a record's length before its bytes"};
 
 enum class Watched { kRumorOutput, kListing, kData };
 const char* const kWatchedNames[] = {"murmlix.ans", "murmlixs.ans", "MURMLIX.DAT"};
@@ -100,25 +106,61 @@ int scale() {
   return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : kCiScale;
 }
 
-std::string read_whole(int fd) {
+// A file as a board shows it: opened by name and read to its end.
+struct Read {
+  int error = 0;  // errno of the open or a read that failed
+  struct stat status {};
   std::string bytes;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-    bytes.append(buffer, static_cast<std::size_t>(n));
+};
+
+Read read_named(const fs::path& path) {
+  Read read;
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    read.error = errno;
+    return read;
   }
-  return bytes;
+  ::fstat(fd, &read.status);
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+    read.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (n < 0) read.error = errno;
+  ::close(fd);
+  return read;
 }
+
+// The pauses between a node's runs: none, or at random around a mean, as callers come.
+class Callers {
+ public:
+  Callers(int node, std::chrono::milliseconds mean)
+      : random_(static_cast<unsigned>(node) + 1), pause_(0, 2 * static_cast<int>(mean.count())) {}
+  void wait() { std::this_thread::sleep_for(std::chrono::milliseconds(pause_(random_))); }
+
+ private:
+  std::minstd_rand random_;
+  std::uniform_int_distribution<int> pause_;
+};
 
 class LoadTest : public ScratchDirectory {
  protected:
   void SetUp() override {
     ScratchDirectory::SetUp();
+    if (HasFatalFailure()) return;
+    places_ = board_directories();
+    if (IsSkipped()) return;
+    ASSERT_FALSE(places_.empty());
+    last_seen_.resize(places_.size());
     start_ = std::chrono::steady_clock::now();
     // As a board left them: a reset, a logon and a listing.
-    write_file("MURMLIX.DAT", data_file_bytes("6", default_rumors()));
-    write_file("murmlix.ans", "\r\n" + default_rumors().front());
-    ASSERT_EQ(run_one(Kind::kL).result, Result::kNormal);
+    write_file(places_[0] / "MURMLIX.DAT", data_file_bytes("6", default_rumors()));
+    write_file(places_[0] / "murmlix.ans", "\r\n" + default_rumors().front());
+    ASSERT_EQ(run_one(Kind::kL, 0).result, Result::kNormal);
   }
+
+  // Where the nodes find the board's files: the one directory each of them may reach it by.
+  virtual std::vector<fs::path> board_directories() { return {fs::current_path()}; }
 
   // Runs every node to its end, the watcher throughout.
   void run_load(bool with_sysop) {
@@ -127,23 +169,33 @@ class LoadTest : public ScratchDirectory {
     {
       std::vector<std::jthread> nodes;
       nodes.reserve(node_runs.size());
+      // Each logon kind and the listing on every place; the sysop's four turns (three saves
+      // and a reset) on one place, the next four on the next.
       for (int node = 0; node < kLogonNodes; ++node) {
         nodes.emplace_back([&, node] {
-          for (int i = 0; i < scale(); ++i) {
-            node_runs[node].push_back(run_one(node % 2 == 0 ? Kind::kBrisko : Kind::kR));
+          const Kind kind = node % 2 == 0 ? Kind::kBrisko : Kind::kR;
+          Callers callers(node, mean_logon_pause_);
+          for (int i = 0; i < scale() && now() < load_deadline_; ++i) {
+            node_runs[node].push_back(run_one(kind, place_of(node / 2)));
+            callers.wait();
           }
         });
       }
       for (int node = kLogonNodes; node < kLogonNodes + kListingNodes; ++node) {
         nodes.emplace_back([&, node] {
-          while (!logons_done) node_runs[node].push_back(run_one(Kind::kL));
+          Callers callers(node, mean_logon_pause_);
+          while (!logons_done) {
+            node_runs[node].push_back(run_one(Kind::kL, place_of(node)));
+            callers.wait();
+          }
         });
       }
       if (with_sysop) {
         nodes.emplace_back([&] {
           for (int turn = 0; !logons_done; ++turn) {
             std::this_thread::sleep_for(kSysopPause);
-            node_runs.back().push_back(run_one(turn % 4 == 3 ? Kind::kN : Kind::kA));
+            node_runs.back().push_back(
+                run_one(turn % 4 == 3 ? Kind::kN : Kind::kA, place_of(turn / 4)));
           }
         });
       }
@@ -163,11 +215,19 @@ class LoadTest : public ScratchDirectory {
     }
   }
 
-  NodeRun run_one(Kind kind) {
+  std::size_t place_of(int n) const { return static_cast<std::size_t>(n) % places_.size(); }
+
+  // A watched file's name, with its place's when there are several.
+  std::string seen_as(std::size_t place, Watched file) const {
+    const std::string name = kWatchedNames[static_cast<int>(file)];
+    return places_.size() == 1 ? name : (places_[place].filename() / name).string();
+  }
+
+  NodeRun run_one(Kind kind, std::size_t place) {
     Command command;
     command.argv = {kind == Kind::kBrisko ? BRISKO_PATH : MURMLIX_PATH};
     if (kind != Kind::kBrisko) command.argv.push_back(kKindNames[static_cast<int>(kind)]);
-    command.directory = fs::current_path();
+    command.directory = places_[place];
     command.environment_changes = {"LC_ALL=C", "TZ=UTC", "MURMLIX_COM1=/nonexistent/com1"};
     command.timeout_ms = kRunTimeoutMs;
     NodeRun run{.kind = kind, .when = {}, .result = Result::kWrong, .id = 0, .wrong_by = {}};
@@ -211,37 +271,56 @@ class LoadTest : public ScratchDirectory {
   };
 
   void watch_once() {
-    watch_output(Watched::kRumorOutput, check_rumor_output);
-    watch_output(Watched::kListing, check_listing);
+    for (std::size_t place = 0; place < places_.size(); ++place) watch_place(place);
+  }
+
+  void watch_place(std::size_t place) {
+    watch_output(place, Watched::kRumorOutput, check_rumor_output);
+    watch_output(place, Watched::kListing, check_listing);
     const std::int64_t before = now();
-    const int fd = ::open(kWatchedNames[static_cast<int>(Watched::kData)], O_RDONLY);
-    if (fd < 0 && errno != ENOENT) {
-      errors_.push_back(std::string("MURMLIX.DAT unreadable: ") + std::strerror(errno));
-      return;
-    }
+    const Read read = read_watched(place, Watched::kData);
+    if (read.error != 0 && read.error != ENOENT) return;
     std::optional<std::string> bytes;
-    if (fd >= 0) {
-      bytes = read_whole(fd);
-      ::close(fd);
-    }
-    note(Watched::kData, check_data_file(bytes, last_id_), {before, now()});
+    if (read.error == 0) bytes = read.bytes;
+    note(place, Watched::kData, check_data_file(bytes, last_id_), {before, now()});
     ++reads_[static_cast<int>(Watched::kData)];
   }
 
-  void watch_output(Watched file, Finding (*check)(const std::string&, int)) {
+  fs::path path_of(std::size_t place, Watched file) const {
+    return places_[place] / kWatchedNames[static_cast<int>(file)];
+  }
+
+  // Through another machine's mount a file may be found replaced (ESTALE), or missing for a
+  // moment while it is renamed over, as a board showing it would find it: read again once the
+  // directory's entries are read afresh. Any other failure but a missing data file is a fault.
+  Read read_watched(std::size_t place, Watched file) {
+    auto replaced = [&](int error) {
+      return error == ESTALE || (error == ENOENT && file != Watched::kData);
+    };
+    Read read;
+    for (int reads = 0; reads < kReadsOfAReplacedFile; ++reads) {
+      read = read_named(path_of(place, file));
+      if (!replaced(read.error)) break;
+      ++stale_reads_;
+      std::this_thread::sleep_for(kReplacedFilePause * (1 << reads));
+      for (const auto& entry : fs::directory_iterator(places_[place])) (void)entry;
+    }
+    if (replaced(read.error) && replicated_) {
+      ++given_up_;  // the nodes kept replacing it faster than this mount showed it
+    } else if (read.error != 0 && !(read.error == ENOENT && file == Watched::kData)) {
+      errors_.push_back(seen_as(place, file) + " unreadable: " + std::strerror(read.error));
+    }
+    return read;
+  }
+
+  void watch_output(std::size_t place, Watched file, Finding (*check)(const std::string&, int)) {
     const int index = static_cast<int>(file);
     const std::int64_t before = now();
-    const int fd = ::open(kWatchedNames[index], O_RDONLY);
-    if (fd < 0) {
-      errors_.push_back(std::string(kWatchedNames[index]) + " missing: " + std::strerror(errno));
-      return;
-    }
-    struct stat status;
-    ::fstat(fd, &status);
-    Version seen{status.st_ino, status.st_ctim, read_whole(fd), before};
-    ::close(fd);
+    Read read = read_watched(place, file);
+    if (read.error != 0) return;
+    Version seen{read.status.st_ino, read.status.st_ctim, std::move(read.bytes), before};
     ++reads_[index];
-    Version& last = last_seen_[index];
+    Version& last = last_seen_[place][index];
     if (seen.inode == last.inode && seen.changed.tv_sec == last.changed.tv_sec &&
         seen.changed.tv_nsec == last.changed.tv_nsec && seen.bytes == last.bytes) {
       return;
@@ -251,13 +330,12 @@ class LoadTest : public ScratchDirectory {
     const int last_id = last_id_;
     last = std::move(seen);
     ++versions_[index];
-    note(file, check(last.bytes, last_id), when);
+    note(place, file, check(last.bytes, last_id), when);
   }
 
-  void note(Watched file, const Finding& finding, Interval when) {
-    if (!finding.error.empty()) {
-      errors_.push_back(std::string(kWatchedNames[static_cast<int>(file)]) + ": " + finding.error);
-    }
+  void note(std::size_t place, Watched file, const Finding& finding, Interval when) {
+    when.from -= view_age_;
+    if (!finding.error.empty()) errors_.push_back(seen_as(place, file) + ": " + finding.error);
     if (finding.circumstance != Circumstance::kNone)
       sightings_.push_back({file, finding.circumstance, when});
     appended_seen_.insert(finding.appended.begin(), finding.appended.end());
@@ -300,6 +378,9 @@ class LoadTest : public ScratchDirectory {
         return sighting.file == Watched::kData && running(Kind::kN);
       case Circumstance::kSaveRunning:
         return sighting.file == Watched::kData && running(Kind::kA);
+      case Circumstance::kRecordBeingWritten:
+        return sighting.file == Watched::kData && replicated_ &&
+               (running(Kind::kA) || running(Kind::kN));
       case Circumstance::kEmptyDataFile:
         if (sighting.file == Watched::kData) return in_a_window(sighting.when);
         // A run that may have written it, reading while the data file may have been empty.
@@ -308,7 +389,7 @@ class LoadTest : public ScratchDirectory {
                                      ? run.kind == Kind::kL
                                      : run.kind == Kind::kBrisko || run.kind == Kind::kR;
           return writes_it && run.result == Result::kNormal && run.when.overlaps(sighting.when) &&
-                 in_a_window(run.when);
+                 in_a_window({run.when.from - view_age_, run.when.to});
         });
       case Circumstance::kNone:
         break;
@@ -347,10 +428,15 @@ class LoadTest : public ScratchDirectory {
     return faults;
   }
 
-  // The rumors saved since the last reset, all in the data file at the end.
+  // The rumors saved since the last reset, all in the data file at the end, by every place.
   void expect_nothing_lost() const {
-    EXPECT_EQ(entries(), (std::vector<std::string>{"MURMLIX.DAT", "murmlix.ans", "murmlixs.ans"}))
-        << "no temporary file left behind";
+    for (const fs::path& place : places_) {
+      EXPECT_EQ(entries(place),
+                (std::vector<std::string>{"MURMLIX.DAT", "murmlix.ans", "murmlixs.ans"}))
+          << "no temporary file left behind in " << place;
+      EXPECT_EQ(read_file(place / "MURMLIX.DAT"), read_file(places_[0] / "MURMLIX.DAT"))
+          << place << " sees the data file as " << places_[0] << " does";
+    }
     std::optional<NodeRun> last_reset;
     std::vector<int> saved_since;
     for (const NodeRun& run : runs_) {
@@ -365,7 +451,7 @@ class LoadTest : public ScratchDirectory {
       }
     }
     std::sort(saved_since.begin(), saved_since.end());
-    const Finding final_file = check_data_file(read_file("MURMLIX.DAT"), last_id_);
+    const Finding final_file = check_data_file(read_file(places_[0] / "MURMLIX.DAT"), last_id_);
     ASSERT_EQ(final_file.error, "");
     ASSERT_GE(final_file.appended.size(), saved_since.size());
     EXPECT_TRUE(std::equal(saved_since.rbegin(), saved_since.rend(), final_file.appended.rbegin()));
@@ -388,9 +474,11 @@ class LoadTest : public ScratchDirectory {
   }
 
   void print_figures(const char* load) const {
-    std::printf("%s, %d logon nodes x %d runs: %zu runs, %d refused (%.2f%%)\n", load, kLogonNodes,
-                scale(), runs_.size(), refusals(),
-                100.0 * refusals() / static_cast<double>(runs_.size()));
+    std::printf(
+        "%s, %d logon nodes x %d runs on %zu places in %.1f s: %zu runs, %d refused "
+        "(%.2f%%)\n",
+        load, kLogonNodes, scale(), places_.size(), static_cast<double>(now()) / 1e9, runs_.size(),
+        refusals(), 100.0 * refusals() / static_cast<double>(runs_.size()));
     for (int kind = 0; kind < 5; ++kind) {
       std::printf("  %-6s %6d runs, %5d refused\n", kKindNames[kind], count(Kind(kind)),
                   count(Kind(kind), Result::kRefused));
@@ -400,8 +488,15 @@ class LoadTest : public ScratchDirectory {
                   versions_[file]);
     }
     std::printf("  %-12s %7d reads, each checked\n", kWatchedNames[2], reads_[2]);
+    if (stale_reads_ > 0) {
+      std::printf("  %d reads found the file replaced or missing, read again\n", stale_reads_);
+    }
+    if (given_up_ > 0)
+      std::printf("  %d reads found it so %d times and gave up\n", given_up_,
+                  kReadsOfAReplacedFile);
     for (Circumstance circumstance :
-         {Circumstance::kEmptyDataFile, Circumstance::kResetRunning, Circumstance::kSaveRunning}) {
+         {Circumstance::kEmptyDataFile, Circumstance::kResetRunning, Circumstance::kSaveRunning,
+          Circumstance::kRecordBeingWritten}) {
       for (int file = 0; file < 3; ++file) {
         const auto seen =
             std::count_if(sightings_.begin(), sightings_.end(), [&](const Sighting& s) {
@@ -421,11 +516,18 @@ class LoadTest : public ScratchDirectory {
         .count();
   }
 
+  std::vector<fs::path> places_;
+  std::int64_t load_deadline_ = kForever;          // when the logon nodes stop early
+  std::chrono::milliseconds mean_logon_pause_{0};  // between a logon node's runs, at random
+  bool replicated_ = false;    // on a volume whose replicas may show a write's length first
+  std::int64_t view_age_ = 0;  // how old a state a node or the watcher may be shown
+  int given_up_ = 0;           // reads that found it replaced every time
+  int stale_reads_ = 0;        // the watcher's reads that found a file replaced
   std::chrono::steady_clock::time_point start_;
   std::atomic<int> last_id_ = 0;
   std::vector<NodeRun> runs_;
   // The watcher's: read once all nodes have stopped.
-  Version last_seen_[2];
+  std::vector<std::array<Version, 2>> last_seen_;
   int reads_[3] = {}, versions_[2] = {};
   std::vector<std::string> errors_;
   std::vector<Sighting> sightings_;
@@ -436,7 +538,7 @@ TEST_F(LoadTest, NodesWithASysopNodeKeepEveryFileWhole) {
   run_load(/*with_sysop=*/true);
   print_figures("mixed load");
   const std::vector<std::string> faults = judge();
-  for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 20); ++i) {
+  for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 100000); ++i) {
     ADD_FAILURE() << faults[i];
   }
   EXPECT_EQ(faults.size(), 0u);
@@ -449,13 +551,67 @@ TEST_F(LoadTest, ReadersAloneNeverRefuseEachOther) {
   run_load(/*with_sysop=*/false);
   print_figures("readers only");
   const std::vector<std::string> faults = judge();
-  for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 20); ++i) {
+  for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 100000); ++i) {
     ADD_FAILURE() << faults[i];
   }
   EXPECT_EQ(faults.size(), 0u);
   EXPECT_EQ(refusals(), 0);
   EXPECT_TRUE(sightings_.empty());
-  EXPECT_EQ(read_file("MURMLIX.DAT"), data_file_bytes("6", default_rumors()));
+  EXPECT_EQ(read_file(places_[0] / "MURMLIX.DAT"), data_file_bytes("6", default_rumors()));
+}
+
+// The board's directory on a cluster file system, mounted twice as two machines would mount it:
+// half of every kind of node runs on each mount, and the watcher reads the files through both.
+class ClusterLoadTest : public LoadTest {
+ protected:
+  std::vector<fs::path> board_directories() override {
+    skip_without_a_volume();
+    if (IsSkipped()) return {};
+    fs::create_directory("volume");
+    volume_.emplace(fs::current_path() / "volume");
+    if (volume_->mounts().empty()) ADD_FAILURE() << volume_->error();
+    load_deadline_ = now() + kClusterLoadNs;
+    mean_logon_pause_ = kCallersPace;
+    replicated_ = true;
+    view_age_ = kClientCacheNs;
+    return volume_->mounts();
+  }
+
+  static void skip_without_a_volume() {
+#ifdef MURMLIX_SANITIZED
+    GTEST_SKIP() << "the programs' code is the local load's; the normal build runs it here";
+#endif
+    if (const std::optional<std::string> why = ClusterVolume::unavailable()) {
+      GTEST_SKIP() << "no GlusterFS volume can be set up: " << *why;
+    }
+  }
+
+  void TearDown() override {
+    volume_.reset();
+    LoadTest::TearDown();
+  }
+
+  static constexpr std::int64_t kClusterLoadNs = 90'000'000'000;  // the logons' share of CI
+  // Every lock call goes to the servers, so a run holds the data file several times as long as
+  // on a local disk: logons back to back on 16 nodes would never leave the sysop's node a moment.
+  static constexpr std::chrono::milliseconds kCallersPace{500};
+  // A GlusterFS client keeps names and attributes for a second (the FUSE timeouts and its
+  // metadata cache), so what a mount shows may be that old; twice that, to be sure.
+  static constexpr std::int64_t kClientCacheNs = 2'000'000'000;
+  std::optional<ClusterVolume> volume_;
+};
+
+TEST_F(ClusterLoadTest, NodesOnTwoMachinesKeepEveryFileWhole) {
+  run_load(/*with_sysop=*/true);
+  print_figures("mixed load on two mounts");
+  const std::vector<std::string> faults = judge();
+  for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 100000); ++i) {
+    ADD_FAILURE() << faults[i];
+  }
+  EXPECT_EQ(faults.size(), 0u);
+  EXPECT_GT(count(Kind::kN, Result::kNormal), 0) << "the load must reach a reset";
+  EXPECT_GT(count(Kind::kA, Result::kNormal), 0) << "the load must reach a save";
+  expect_nothing_lost();
 }
 
 }  // namespace
