@@ -18,8 +18,8 @@ static int number_in(const char* name) {
 
 static int pass_on(const char* name, int fd, int command, void* argument) {
   int (*real)(int, int, ...) = (int (*)(int, int, ...))dlsym(RTLD_NEXT, name);
-  const int locks = command == F_OFD_SETLK || command == F_OFD_GETLK || command == F_SETLK ||
-                    command == F_GETLK;
+  const int locks =
+      command == F_OFD_SETLK || command == F_OFD_GETLK || command == F_SETLK || command == F_GETLK;
   /* Letting go of a lock on a replaced file does no harm, and is not counted. */
   if (locks && ((struct flock*)argument)->l_type != F_UNLCK) {
     if (calls_to_pass < 0) {
