@@ -11,6 +11,8 @@
 // reset was refused, a reset or a save under way) is judged at the end from the runs' times.
 // A murmlix refusal prints the same handler line as any other failure: it counts as a refusal
 // only for a run that overlapped a run its sharing mode excludes (for a reader: N or A).
+//
+// ClusterLoadTest runs the same nodes on two mounts of a GlusterFS volume, as on two machines.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -159,7 +161,7 @@ class LoadTest : public ScratchDirectory {
     ASSERT_EQ(run_one(Kind::kL, 0).result, Result::kNormal);
   }
 
-  // Where the nodes find the board's files: the one directory each of them may reach it by.
+  // The directories the nodes reach the board's files by, one for each machine they stand for.
   virtual std::vector<fs::path> board_directories() { return {fs::current_path()}; }
 
   // Runs every node to its end, the watcher throughout.
