@@ -32,7 +32,7 @@ std::optional<std::string> ClusterVolume::unavailable() {
   if (::geteuid() != 0) return "not run as root";
   if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
   for (const char* program : {"glusterd", "gluster", "glusterfs", "ip", "nsenter"}) {
-    if (!on_path(program)) return std::string(program) + " is not installed";
+    if (!on_path(program)) return std::string(program) + " is not on PATH";
   }
   return std::nullopt;
 }
