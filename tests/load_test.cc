@@ -430,6 +430,25 @@ class LoadTest : public ScratchDirectory {
     return faults;
   }
 
+  // The first faults judge() finds, each reported, and none wanted.
+  void expect_no_faults() const {
+    const std::vector<std::string> faults = judge();
+    for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 20); ++i) {
+      ADD_FAILURE() << faults[i];
+    }
+    EXPECT_EQ(faults.size(), 0u);
+  }
+
+  // Logons, listings and the sysop's node together: nothing wrong, and nothing lost.
+  void expect_a_whole_mixed_load(const char* load) {
+    run_load(/*with_sysop=*/true);
+    print_figures(load);
+    expect_no_faults();
+    EXPECT_GT(count(Kind::kN, Result::kNormal), 0) << "the load must reach a reset";
+    EXPECT_GT(count(Kind::kA, Result::kNormal), 0) << "the load must reach a save";
+    expect_nothing_lost();
+  }
+
   // The rumors saved since the last reset, all in the data file at the end, by every place.
   void expect_nothing_lost() const {
     for (const fs::path& place : places_) {
@@ -536,27 +555,12 @@ class LoadTest : public ScratchDirectory {
   std::set<int> appended_seen_;
 };
 
-TEST_F(LoadTest, NodesWithASysopNodeKeepEveryFileWhole) {
-  run_load(/*with_sysop=*/true);
-  print_figures("mixed load");
-  const std::vector<std::string> faults = judge();
-  for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 100000); ++i) {
-    ADD_FAILURE() << faults[i];
-  }
-  EXPECT_EQ(faults.size(), 0u);
-  EXPECT_GT(count(Kind::kN, Result::kNormal), 0) << "the load must reach a reset";
-  EXPECT_GT(count(Kind::kA, Result::kNormal), 0) << "the load must reach a save";
-  expect_nothing_lost();
-}
+TEST_F(LoadTest, NodesWithASysopNodeKeepEveryFileWhole) { expect_a_whole_mixed_load("mixed load"); }
 
 TEST_F(LoadTest, ReadersAloneNeverRefuseEachOther) {
   run_load(/*with_sysop=*/false);
   print_figures("readers only");
-  const std::vector<std::string> faults = judge();
-  for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 100000); ++i) {
-    ADD_FAILURE() << faults[i];
-  }
-  EXPECT_EQ(faults.size(), 0u);
+  expect_no_faults();
   EXPECT_EQ(refusals(), 0);
   EXPECT_TRUE(sightings_.empty());
   EXPECT_EQ(read_file(places_[0] / "MURMLIX.DAT"), data_file_bytes("6", default_rumors()));
@@ -604,16 +608,7 @@ class ClusterLoadTest : public LoadTest {
 };
 
 TEST_F(ClusterLoadTest, NodesOnTwoMachinesKeepEveryFileWhole) {
-  run_load(/*with_sysop=*/true);
-  print_figures("mixed load on two mounts");
-  const std::vector<std::string> faults = judge();
-  for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 100000); ++i) {
-    ADD_FAILURE() << faults[i];
-  }
-  EXPECT_EQ(faults.size(), 0u);
-  EXPECT_GT(count(Kind::kN, Result::kNormal), 0) << "the load must reach a reset";
-  EXPECT_GT(count(Kind::kA, Result::kNormal), 0) << "the load must reach a save";
-  expect_nothing_lost();
+  expect_a_whole_mixed_load("mixed load on two mounts");
 }
 
 }  // namespace
