@@ -1,14 +1,10 @@
 #include "platform/replaced_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/syscall.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/unique_fd.h"
+#include "platform/directory_entries.h"
 
 namespace murmlix {
 
@@ -20,13 +16,7 @@ void pause_before_lookup(int lookups_made) noexcept {
 }
 
 void refresh_entries(const std::string& directory) noexcept {
-  UniqueFd entries(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!entries.valid()) return;
-  alignas(dirent64) char buffer[4096];
-  long size = 0;
-  do {
-    size = ::syscall(SYS_getdents64, entries.get(), buffer, sizeof buffer);
-  } while (size > 0);
+  for_each_entry(directory, [](const char*) {});
 }
 
 }  // namespace murmlix

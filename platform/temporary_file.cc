@@ -1,10 +1,8 @@
 #include "platform/temporary_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +11,7 @@
 #include <climits>
 #include <string_view>
 
+#include "platform/directory_entries.h"
 #include "platform/errno_error.h"
 #include "platform/file_locks.h"
 #include "platform/file_lookup.h"
@@ -154,18 +153,10 @@ int TemporaryFile::rename_over(const std::string& target) {
 void remove_leftover_temporaries(const std::string& target) noexcept {
   const std::string directory = directory_of(target);
   const std::string prefix = name_prefix(target);
-  UniqueFd entries(::open(holding_directory(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!entries.valid()) return;
-  // getdents64 into a buffer of our own: readdir(3) would allocate 32 KiB at every logon.
-  alignas(dirent64) char buffer[4096];
-  for (long size; (size = ::syscall(SYS_getdents64, entries.get(), buffer, sizeof buffer)) > 0;) {
-    for (long offset = 0; offset < size;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
-      offset += entry->d_reclen;
-      const pid_t writer = writer_of(entry->d_name, prefix);
-      if (writer > 0 && !runs(writer)) remove_if_unheld(directory + entry->d_name);
-    }
-  }
+  for_each_entry(holding_directory(target), [&](const char* name) {
+    const pid_t writer = writer_of(name, prefix);
+    if (writer > 0 && !runs(writer)) remove_if_unheld(directory + name);
+  });
 }
 
 void remove_unfinished_temporary() noexcept {
