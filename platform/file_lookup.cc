@@ -87,7 +87,7 @@ OpenedFile open_regular(const FoundFile& file, int flags) {
   }
   OpenedFile opened{std::move(fd), {}};
   if (::fstat(opened.fd.get(), &opened.status) != 0) {
-    if (errno == ENOENT) raise_replaced(errno);  // as a network file system says so
+    if (errno == ENOENT) raise_replaced(errno);  // a cluster file system's word for it
     raise_errno(errno);
   }
   if (!S_ISREG(opened.status.st_mode)) raise(ErrorCode::kPathFileAccessError);
