@@ -446,6 +446,22 @@ TEST_F(FaultsE2eTest, AFileReplacedUnderItsNameIsLookedUpAgain) {
       /*on_tiny_disk=*/false);
 }
 
+// Every lock is let go before its file is closed: on a FUSE file system the close may drop it
+// only after returning, and the next run on another machine would find the file still held.
+TEST_F(FaultsE2eTest, NoFileIsClosedWhileLocked) {
+  const Fault probe{.name = "closes probed", .environment = {"LD_PRELOAD=" HELD_AT_CLOSE_PATH}};
+  for (const Operation& operation : {kR, kBrisko, kL, kN, kSave}) {
+    SCOPED_TRACE(operation.name);
+    const fs::path directory = fs::current_path() / operation.name;
+    fs::create_directory(directory);
+    write_bytes(directory / kData, data_file_bytes("1", {"r1"}));
+    write_bytes(directory / kRumorOutput, kOldRumorOutput);
+    const Outcome outcome = run(operation, directory, probe);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.err, "");
+  }
+}
+
 // The loader needs one descriptor to start a program: the fewest a node can run it with. Each run
 // holds one file at a time, but the listing, which is written while the data file is open.
 TEST_F(FaultsE2eTest, WithOneFreeDescriptorOnlyTheListingFails) {

@@ -1,0 +1,45 @@
+/* Preloaded into a program, tells on standard error of every regular file it closes while a lock
+   is still held on it: a FUSE file system may drop such a lock only after close returns, when
+   another machine's next run would still find the file held. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static int (*real_close)(int);
+
+/* Another description of the file sees the locks of every other one. */
+static int still_locked(int fd, char* path, size_t size) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, size - 1);
+  struct stat status;
+  if (n <= 0 || path[0] != '/' || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_nlink == 0) {
+    return 0;
+  }
+  path[n] = '\0';
+  const int other = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (other < 0) return 0;
+  struct flock probe;
+  memset(&probe, 0, sizeof probe);
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const int locked = fcntl(other, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  real_close(other);
+  return locked;
+}
+
+int close(int fd) {
+  if (real_close == NULL) real_close = (int (*)(int))dlsym(RTLD_NEXT, "close");
+  char path[4096];
+  if (still_locked(fd, path, sizeof path)) {
+    char line[4200];
+    const int length = snprintf(line, sizeof line, "closed while locked: %s\n", path);
+    if (length > 0) (void)!write(2, line, (size_t)length);
+  }
+  return real_close(fd);
+}
