@@ -31,6 +31,9 @@ class RandomFile {
   // Returns once the bytes written so far would survive a crash or a power cut. Device I/O
   // error when the system cannot make them so.
   virtual void flush_to_disk() = 0;
+  // Makes an open of the compatibility mode a writer's (others may write, not read) in place:
+  // no other open is admitted in between, as one would be between a close and a new open.
+  virtual void become_writer() = 0;
 };
 
 // A new version of an output file, written sequentially. It replaces the old file, atomically,

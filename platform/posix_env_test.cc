@@ -52,6 +52,19 @@ TEST_F(PosixEnvTest, SharingModesAdmitOnlyLikeWithLike) {
   EXPECT_EQ(open_code("SHARED.DAT", kCompat), std::nullopt);
 }
 
+TEST_F(PosixEnvTest, ACompatibilityOpenBecomesAWritersWithoutLettingGo) {
+  auto editor = posix_env().open_shared("SHARED.DAT", kCompat);
+  editor->write_at(0, "count");
+  editor->become_writer();
+  EXPECT_EQ(open_code("SHARED.DAT", kReader), ErrorCode::kPermissionDenied);
+  EXPECT_EQ(open_code("SHARED.DAT", kCompat), ErrorCode::kPermissionDenied);
+  EXPECT_EQ(open_code("SHARED.DAT", kWriter), std::nullopt);
+  editor->write_at(5, "rumor");
+  EXPECT_EQ(read_all(*editor), "countrumor");
+  editor.reset();
+  EXPECT_EQ(open_code("SHARED.DAT", kCompat), std::nullopt) << "nothing left held";
+}
+
 TEST_F(PosixEnvTest, SharingModeHoldsAgainstAnotherProcessUntilItExits) {
   int ready[2], release[2];
   ASSERT_EQ(::pipe(ready), 0);

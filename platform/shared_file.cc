@@ -66,6 +66,15 @@ class PosixRandomFile : public RandomFile {
     if (::fdatasync(fd_.get()) != 0) raise(ErrorCode::kDeviceIoError);
   }
 
+  // Both marker bytes are ours alone. The writer byte is made shared first, the reader byte let
+  // go second: until then every other open is still refused as the compatibility mode refuses
+  // it, and after it the writers' sharing mode holds.
+  void become_writer() override {
+    if (!try_lock(fd_.get(), F_RDLCK, kWriterByte)) raise(ErrorCode::kPermissionDenied);
+    // Failing, it keeps readers and writers out, stricter than needed: the write still may go on.
+    (void)attempt_lock(fd_.get(), F_UNLCK, kReaderByte);
+  }
+
   // A write cut short (a full disk, a file-size limit) is undone, so no reader ever finds half a
   // record: the bytes it covered get their old values back and the file its old length.
   void write_at(std::uint64_t offset, std::string_view bytes) override {

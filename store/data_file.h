@@ -33,6 +33,8 @@ class DataFile {
   void write(Single record, std::string_view text);
   // Returns once what was written would survive a crash.
   void flush_to_disk() { file_->flush_to_disk(); }
+  // Turns the compatibility-mode hold into the writers' one without letting the file go.
+  void become_writer() { file_->become_writer(); }
   // Gives the file back to other programs; the object is unusable afterwards.
   void close() { file_.reset(); }
 

@@ -2,15 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "common/ascii.h"
 
 namespace murmlix::test {
 namespace {
 
+// Whether a hold in one sharing mode refuses an open in another: readers and writers exclude
+// each other, the compatibility mode everybody.
+bool excludes(FileMode held, FileMode asked) {
+  return held == FileMode::kReadWriteCompat || asked == FileMode::kReadWriteCompat || held != asked;
+}
+
 class FakeRandomFile : public RandomFile {
  public:
-  FakeRandomFile(FakeEnv& env, std::string name) : env_(env), name_(std::move(name)) {}
+  FakeRandomFile(FakeEnv& env, std::string name, FileMode mode)
+      : env_(env), name_(std::move(name)), mode_(mode) {
+    env_.holds[name_].insert(mode_);
+  }
+  ~FakeRandomFile() override { let_go(); }
 
   std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
     env_.count_operation();
@@ -33,9 +44,24 @@ class FakeRandomFile : public RandomFile {
     env_.on_disk[name_] = env_.files[name_];
   }
 
+  void become_writer() override {
+    env_.count_operation();
+    if (mode_ != FileMode::kReadWriteCompat) throw std::logic_error("not a compatibility open");
+    let_go();
+    mode_ = FileMode::kWriteDenyRead;
+    env_.holds[name_].insert(mode_);
+  }
+
  private:
+  void let_go() {
+    std::multiset<FileMode>& held = env_.holds[name_];
+    held.erase(held.find(mode_));
+    if (held.empty()) env_.holds.erase(name_);
+  }
+
   FakeEnv& env_;
   std::string name_;
+  FileMode mode_;
 };
 
 class FakeOutputFile : public OutputFile {
@@ -68,15 +94,24 @@ std::string* FakeEnv::find(std::string_view name) {
   return it == files.end() ? nullptr : &it->second;
 }
 
-std::unique_ptr<RandomFile> FakeEnv::open_shared(std::string_view name, FileMode) {
+std::unique_ptr<RandomFile> FakeEnv::open_shared(std::string_view name, FileMode mode) {
   count_operation();
-  files.try_emplace(ascii_upper(name));
-  return std::make_unique<FakeRandomFile>(*this, ascii_upper(name));
+  const std::string key = ascii_upper(name);
+  if (auto held = holds.find(key); held != holds.end()) {
+    for (FileMode other : held->second) {
+      if (excludes(other, mode)) raise(ErrorCode::kPermissionDenied);
+    }
+  }
+  files.try_emplace(key);
+  return std::make_unique<FakeRandomFile>(*this, key, mode);
 }
 
 void FakeEnv::remove_shared(std::string_view name) {
   count_operation();
-  if (files.erase(ascii_upper(name)) == 0) raise(ErrorCode::kFileNotFound);
+  const std::string key = ascii_upper(name);
+  if (files.find(key) == files.end()) raise(ErrorCode::kFileNotFound);
+  if (holds.contains(key)) raise(ErrorCode::kPermissionDenied);
+  files.erase(key);
 }
 
 std::unique_ptr<OutputFile> FakeEnv::replace_output(std::string_view name) {

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/env.h"
@@ -27,6 +28,9 @@ class FakeEnv : public Env {
   std::map<std::string, std::string> files;
   // What of them a crash would leave: their bytes as of their last flush to disk.
   std::map<std::string, std::string> on_disk;
+  // The sharing modes each file is held in now, by upper-cased name. An open that one of them
+  // excludes is refused with Permission denied, and so is a remove while any stands.
+  std::map<std::string, std::multiset<FileMode>> holds;
   Single time_of_day = 0;
   std::uint64_t clock_ms = 0;
   std::optional<FakeSerialLink> com1;

@@ -1,6 +1,5 @@
 #include "murmlix/editor/add_replace.h"
 
-#include <optional>
 #include <string>
 
 #include "common/ascii.h"
@@ -83,8 +82,8 @@ void add_or_replace_rumor(Context& run) {
   EditorState state;
   // Held with read and write access, no sharing asked, while the sysop types: the readers of
   // other nodes are refused meanwhile.
-  std::optional<DataFile> data(std::in_place, run.env, FileMode::kReadWriteCompat);
-  const Single count = read_count(*data);
+  DataFile data(run.env, FileMode::kReadWriteCompat);
+  const Single count = read_count(data);
 
   run.display.begin_full_screen();
   draw_editing_screen(run.console, count);
@@ -100,10 +99,12 @@ void add_or_replace_rumor(Context& run) {
   const char answer = upper_case(run.keyboard.wait());
   if (answer != 'S' && answer != 'R') return show_result(run.console, "Rumor not SAVED...");
 
-  // Write-only for the record writes, and nobody reads a half-written record meanwhile.
-  data.emplace(run.env, FileMode::kWriteDenyRead);  // closes the old open first
-  if (answer == 'S') return save_rumor(run.console, *data, count, rumor);
-  replace_rumor(run, state, *data, count, rumor);
+  // Writers' sharing for the record writes, so nobody reads a half-written record. Changed in
+  // place: a close and a new open would let a logon's reader in between, and the new open's
+  // refusal would lose the rumor just typed.
+  data.become_writer();
+  if (answer == 'S') return save_rumor(run.console, data, count, rumor);
+  replace_rumor(run, state, data, count, rumor);
 }
 
 }  // namespace murmlix

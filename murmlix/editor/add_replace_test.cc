@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +38,18 @@ std::string repeat(std::string_view piece, int times) {
   return text;
 }
 
-// Notes each open and close of the data file with the number of keys still unread then.
+// A scripted keyboard that calls a hook, when one is set, before each key it gives.
+class HookedKeyboard : public test::FakeKeyboard {
+ public:
+  std::string wait() override {
+    if (before_key) before_key("key " + std::to_string(keys.size()) + " from the end");
+    return FakeKeyboard::wait();
+  }
+  std::function<void(const std::string&)> before_key;
+};
+
+// Notes each open and close of the data file with the number of keys still unread then, and
+// calls a hook, when one is set, before each.
 class FileWatchingEnv : public test::FakeEnv {
  public:
   explicit FileWatchingEnv(const test::FakeKeyboard& keyboard) : keyboard_(keyboard) {}
@@ -47,6 +62,7 @@ class FileWatchingEnv : public test::FakeEnv {
   }
 
   std::vector<std::string> events;
+  std::function<void(const std::string&)> before_event;
 
  private:
   class WatchedFile : public RandomFile {
@@ -65,6 +81,10 @@ class FileWatchingEnv : public test::FakeEnv {
       env_.note("flush to disk");
       file_->flush_to_disk();
     }
+    void become_writer() override {
+      env_.note("become writer");
+      file_->become_writer();
+    }
 
    private:
     FileWatchingEnv& env_;
@@ -72,6 +92,7 @@ class FileWatchingEnv : public test::FakeEnv {
   };
 
   void note(const std::string& event) {
+    if (before_event) before_event(event);
     events.push_back(event + ", " + std::to_string(keyboard_.keys.size()) + " keys left");
   }
 
@@ -97,7 +118,7 @@ class AddReplaceTest : public ::testing::Test {
     console = Console();
   }
 
-  test::FakeKeyboard keyboard;
+  HookedKeyboard keyboard;
   FileWatchingEnv env{keyboard};
   Console console;
   test::FakeDisplay display;
@@ -301,19 +322,72 @@ TEST_F(AddReplaceTest, EmptyRumorOrEndedInputWritesNothing) {
   }
 }
 
-TEST_F(AddReplaceTest, DataFileIsHeldForEditingThenReopenedWriteOnly) {
+TEST_F(AddReplaceTest, DataFileIsHeldForEditingThenHeldAsAWriterForTheWrites) {
   start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   EXPECT_EQ(run_flow("ab\rs"), std::nullopt);
   EXPECT_EQ(env.events, (std::vector<std::string>{
                             "open read-write compat, 4 keys left",
-                            "close, 0 keys left",
-                            "open write deny-read, 0 keys left",
+                            "become writer, 0 keys left",
                             "write record 8, 0 keys left",
                             "write record 1, 0 keys left",
                             "flush to disk, 0 keys left",
                             "close, 0 keys left",
                         }));
   EXPECT_EQ(env.on_disk, env.files) << "on disk before it is reported saved";
+}
+
+// A logon's reader tries the data file before every key the flow reads and every operation on
+// the file after its first open: refused each time, from the typing to the end of the run,
+// while the rumor is stored.
+TEST_F(AddReplaceTest, NoReaderGetsInBetweenTheQuestionAndTheWrite) {
+  struct Case {
+    std::string script;
+    std::string message;
+    int record;
+    std::string step_after_hand_over;
+  };
+  for (const Case& c : {Case{"ab\rs", "Rumor SAVED...", 8, "write record 8"},
+                        Case{"ab\rr3\r", "Rumor Replaced...", 4, "key 2 from the end"}}) {
+    SCOPED_TRACE(c.script);
+    start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+    std::vector<std::string> probed, admitted;
+    auto probe = [&](const std::string& step) {
+      probed.push_back(step);
+      try {
+        auto reader = env.FakeEnv::open_shared(kDataFileName, FileMode::kReadDenyWrite);
+        admitted.push_back(step);
+      } catch (const Failure& failure) {
+        if (failure.code() != ErrorCode::kPermissionDenied) admitted.push_back(step + ", oddly");
+      }
+    };
+    keyboard.before_key = probe;
+    env.before_event = [&](const std::string& event) {
+      if (!env.events.empty()) probe(event);  // the flow's own open comes first
+    };
+    EXPECT_EQ(run_flow(c.script), std::nullopt);
+    keyboard.before_key = nullptr;
+    env.before_event = nullptr;
+    EXPECT_EQ(admitted, std::vector<std::string>{});
+    EXPECT_NE(std::find(probed.begin(), probed.end(), c.step_after_hand_over), probed.end());
+    EXPECT_NE(std::find(probed.begin(), probed.end(), "flush to disk"), probed.end());
+    EXPECT_EQ(shown(console, 8, 1, static_cast<int>(c.message.size())), c.message);
+    EXPECT_EQ(stored(c.record), "ab" + kReset);
+    EXPECT_EQ(env.holds, (std::map<std::string, std::multiset<FileMode>>{})) << "all let go";
+  }
+}
+
+// Another holder at the start: the run ends through the handler before anything is drawn or
+// typed. A reader and the file's two writers' modes are refused alike.
+TEST_F(AddReplaceTest, AHolderAtTheStartRefusesTheRunBeforeAnyKey) {
+  for (const FileMode held : {FileMode::kReadDenyWrite, FileMode::kWriteDenyRead}) {
+    start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+    auto other = env.FakeEnv::open_shared(kDataFileName, held);
+    EXPECT_EQ(run_flow("ab\rs"), ErrorCode::kPermissionDenied);
+    EXPECT_EQ(keyboard.keys.size(), 4u) << "no key read";
+    EXPECT_EQ(display.full_screens, 0);
+    EXPECT_EQ(env.files["MURMLIX.DAT"],
+              test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+  }
 }
 
 TEST_F(AddReplaceTest, TooSmallATerminalStopsItBeforeAnythingIsDrawn) {
