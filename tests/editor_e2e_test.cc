@@ -1,8 +1,10 @@
 // Option A as a sysop at a terminal sees it, read through a terminal emulator, and as a script
 // through a pipe.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -295,6 +297,70 @@ TEST_F(EditorE2eTest, ScriptThroughAPipeSavesTheRumor) {
   EXPECT_EQ(record_text(data, 1), " 1");
   EXPECT_EQ(record_text(data, 2), "abc" + kReset);
   EXPECT_EQ(data.size(), 512u + 2 + 7);
+}
+
+// A sparse data file's size and the offsets and bytes of its data extents: equal for two states
+// of the file when their bytes are, without reading gigabytes of holes.
+std::string sparse_contents(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY);
+  if (fd < 0) return "unreadable";
+  std::string contents = "size " + std::to_string(::lseek(fd, 0, SEEK_END));
+  for (off_t data = 0; (data = ::lseek(fd, data, SEEK_DATA)) >= 0;) {
+    const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+    std::string bytes(static_cast<std::size_t>(hole - data), '\0');
+    bytes.resize(static_cast<std::size_t>(
+        std::max<ssize_t>(0, ::pread(fd, bytes.data(), bytes.size(), data))));
+    contents += ", at " + std::to_string(data) + ": " + bytes;
+    data = hole;
+  }
+  ::close(fd);
+  return contents;
+}
+
+// A board whose count has reached the end of single precision, or of the 7 digits its text
+// keeps: a save there is refused through the handler, the file as it was; the last count that
+// still reads back takes its rumor.
+TEST_F(EditorE2eTest, ASaveThatCannotRaiseTheCountLeavesTheFileAsItWas) {
+  struct Case {
+    int count;
+    bool saved;
+  };
+  for (const Case& c :
+       {Case{16777216, false}, Case{16777215, false}, Case{10000000, false}, Case{9999999, true}}) {
+    SCOPED_TRACE(c.count);
+    const std::uint64_t last = static_cast<std::uint64_t>(c.count) * 512;  // the last rumor's
+    {
+      std::FILE* file = std::fopen("MURMLIX.DAT", "wb");
+      ASSERT_NE(file, nullptr);
+      const std::string count = record_bytes(" " + std::to_string(c.count));
+      const std::string rumor = record_bytes("last" + kReset);
+      EXPECT_EQ(::pwrite(::fileno(file), count.data(), count.size(), 0), std::ssize(count));
+      EXPECT_EQ(::pwrite(::fileno(file), rumor.data(), rumor.size(), static_cast<off_t>(last)),
+                std::ssize(rumor));
+      std::fclose(file);
+    }
+    const std::string before = sparse_contents("MURMLIX.DAT");
+    const Outcome outcome = run_editor_through_a_pipe("ab\rs");
+    EXPECT_EQ(outcome.exit_status, 0);
+    if (c.saved) {
+      EXPECT_TRUE(outcome.out.ends_with("Rumor SAVED...")) << outcome.out;
+      const int fd = ::open("MURMLIX.DAT", O_RDONLY);
+      char record[16] = {};
+      EXPECT_EQ(::pread(fd, record, sizeof record, 0), static_cast<ssize_t>(sizeof record));
+      EXPECT_EQ(std::string(record, 8), record_bytes(" 1E+07"));
+      const std::string rumor = record_bytes("ab" + kReset);
+      EXPECT_EQ(::pread(fd, record, rumor.size(), static_cast<off_t>(last + 512)),
+                std::ssize(rumor));
+      EXPECT_EQ(std::string(record, rumor.size()), rumor);
+      ::close(fd);
+    } else {
+      EXPECT_TRUE(outcome.out.ends_with(std::string(kQuestion) + "\n" +
+                                        std::string(kMainHandlerLine) + "\n"))
+          << outcome.out;
+      EXPECT_EQ(sparse_contents("MURMLIX.DAT"), before);
+    }
+    fs::remove("MURMLIX.DAT");
+  }
 }
 
 TEST_F(EditorE2eTest, EndOfTheScriptEndsTheRunWritingNothing) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/ascii.h"
+#include "common/error.h"
 #include "murmlix/editor/colour_chooser.h"
 #include "murmlix/editor/editor_state.h"
 #include "murmlix/editor/line_editor.h"
@@ -53,10 +54,16 @@ void draw_editing_screen(Console& console, Single count) {
 }
 
 void save_rumor(Console& console, DataFile& data, Single count, const std::string& rumor) {
-  // A rumor that cannot be stored (too long, no room) must not count: the record goes first.
   const Single new_count = count + 1;
+  // A count that single precision cannot raise, or whose text reads back as another number,
+  // would store the rumor where the next save writes again: refused before anything is written.
+  const std::string count_text = text_form(new_count);
+  if (new_count == count || to_number(count_text) != new_count) {
+    raise(ErrorCode::kBadRecordNumber);
+  }
+  // A rumor that cannot be stored (too long, no room) must not count: the record goes first.
   data.write(new_count + 1, rumor);
-  data.write(1, text_form(new_count));
+  data.write(1, count_text);
   data.flush_to_disk();  // the sysop is told it is saved: it must be
   show_result(console, "Rumor SAVED...");
 }

@@ -73,8 +73,10 @@ class FileWatchingEnv : public test::FakeEnv {
     std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
       return file_->read_at(offset, buffer, size);
     }
+    // As on a small disk: a write past 1 MiB fails, so writing at a huge record costs no memory.
     void write_at(std::uint64_t offset, std::string_view bytes) override {
       env_.note("write record " + std::to_string(offset / kRecordLength + 1));
+      if (offset + bytes.size() > kDiskSize) raise(ErrorCode::kDiskFull);
       file_->write_at(offset, bytes);
     }
     void flush_to_disk() override {
@@ -87,6 +89,7 @@ class FileWatchingEnv : public test::FakeEnv {
     }
 
    private:
+    static constexpr std::uint64_t kDiskSize = std::uint64_t{1} << 20;
     FileWatchingEnv& env_;
     std::unique_ptr<RandomFile> file_;
   };
@@ -303,6 +306,18 @@ TEST_F(AddReplaceTest, TooLongARumorIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(run_flow(too_long + answer), ErrorCode::kBadRecordLength);
     EXPECT_EQ(env.files["MURMLIX.DAT"],
               test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
+  }
+}
+
+// Counts whose successor single precision cannot hold, or whose count text would read back as
+// another number (1E+07 for 10000001): the save would write where the next one writes again.
+TEST_F(AddReplaceTest, ASaveThatCannotRaiseTheCountFailsWritingNothing) {
+  for (const std::string count : {" 16777216", " 16777215", " 10000000", " 1E+20"}) {
+    SCOPED_TRACE(count);
+    start_over(test::record_bytes(count));
+    EXPECT_EQ(run_flow("ab\rs"), ErrorCode::kBadRecordNumber);
+    EXPECT_EQ(env.files["MURMLIX.DAT"], test::record_bytes(count));
+    EXPECT_EQ(shown(console, 8), kBlanks) << "not reported saved";
   }
 }
 
