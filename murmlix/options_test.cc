@@ -1,4 +1,5 @@
-// The bash completion and the manual page list the words of the option table, no more, no fewer.
+// The bash completion, the manual page and the README list the words of the option table, no more,
+// no fewer.
 #include "murmlix/options.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,16 @@ TEST(OptionTableTest, TheManualPageNamesEveryWordInItsSynopsisAndItsOptions) {
   }
   EXPECT_EQ(synopsis, table_words());
   EXPECT_EQ(described, table_words());
+}
+
+TEST(OptionTableTest, TheReadmesTableOfProgramsNamesEveryWord) {
+  Words rows;
+  for (const std::string& line : lines_of("README.md")) {
+    if (line.starts_with("| `") && line.find("` |") != std::string::npos) {
+      rows.insert(line.substr(3, line.find("` |") - 3));
+    }
+  }
+  EXPECT_EQ(rows, table_words());
 }
 
 }  // namespace
