@@ -100,7 +100,7 @@ TEST(DispatchTest, EachOptionWritesOnlyTheBoardFilesItsRowNames) {
   const std::string one_rumor =
       std::string("\x01\x00", 2) + "1" + std::string(509, '\0') + std::string("\x02\x00", 2) + "r1";
   for (const Option& option : options()) {
-    SCOPED_TRACE(option.word);
+    SCOPED_TRACE(std::string(option.word) + ", " + std::string(option.does));
     test::FakeRun fake;
     for (const BoardFile& file : kBoardFiles) fake.env.files[ascii_upper(file.name)] = "old";
     fake.env.files[ascii_upper(kDataFileName)] = one_rumor;

@@ -14,9 +14,9 @@ namespace murmlix {
 
 struct Option {
   std::string_view word;
-  std::string_view does;
-  bool comes_back;   // the closing banner follows; every other feature ends the run itself
-  BoardFiles reads;  // a reader creates a missing data file empty
+  std::string_view does;  // in a few words, for whatever names the option to a person
+  bool comes_back;        // the closing banner follows; every other feature ends the run itself
+  BoardFiles reads;       // a reader creates a missing data file empty
   BoardFiles writes;
   void (*feature)(Context&);
 };
