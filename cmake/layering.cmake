@@ -1,10 +1,10 @@
-# The layers of ARCHITECTURE.md, held by the build. Headers are included from the tree's root
+# The layers of ARCHITECTURE.md, held by the build (its picture is checked against this table). Headers are included from the tree's root
 # ("store/data_file.h"), so the include path cannot tell the layers apart: instead the quoted
 # includes of every target in the layered folders are checked against what it links, at build
 # time and by CTest (check_layering.cmake). Which library may link which is the table below.
 
 # murmlix_arrows(<library> [HEADERS <header>...] [USES <library>...])
-# <library> may link the USES libraries. It owns the headers of its folder but the tests' support
+# <library> may link the USES libraries, and links each of them. It owns the headers of its folder but the tests' support
 # headers (*_test*.h), or only the HEADERS named (a second library in a folder, a generated one).
 function(murmlix_arrows library)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "HEADERS;USES")
@@ -14,19 +14,19 @@ function(murmlix_arrows library)
 endfunction()
 
 murmlix_arrows(build_config HEADERS build_config.h)
-murmlix_arrows(common USES build_config)
+murmlix_arrows(common)
 murmlix_arrows(terminal USES common)
 murmlix_arrows(platform USES common terminal)
 murmlix_arrows(terminfo_capabilities HEADERS platform/terminfo_capabilities.h USES common)
 murmlix_arrows(store USES common)
 # What a run works with and its traps, which the dispatcher hands to the features below it.
 murmlix_arrows(murmlix_context HEADERS murmlix/context.h murmlix/traps.h USES common)
-foreach(feature murmlix_editor murmlix_serial murmlix_credits)
-  murmlix_arrows(${feature} USES common store terminal murmlix_context build_config)
-endforeach()
-murmlix_arrows(murmlix_features USES common store terminal murmlix_context build_config
+murmlix_arrows(murmlix_editor USES common store murmlix_context)
+murmlix_arrows(murmlix_serial USES common store murmlix_context)
+murmlix_arrows(murmlix_credits USES common murmlix_context build_config)
+murmlix_arrows(murmlix_features USES common store murmlix_context build_config
                                      murmlix_editor murmlix_serial murmlix_credits)
-murmlix_arrows(fakes USES common store terminal murmlix_context)
+murmlix_arrows(fakes USES common murmlix_context)
 
 # The direct dependencies of target among the layered libraries, PUBLIC and PRIVATE apart.
 function(murmlix_layered_dependencies target public_var private_var)
@@ -56,8 +56,10 @@ endfunction()
 # there needs its arrows and links no other; every target's includes match its links.
 function(murmlix_check_layering)
   get_property(layered GLOBAL PROPERTY murmlix_layered_libraries)
-  set(manifest "")
+  set(manifest "set(layered \"${layered}\")\n")
   foreach(library IN LISTS layered)
+    get_property(uses GLOBAL PROPERTY murmlix_uses_of_${library})
+    string(APPEND manifest "set(uses_of_${library} \"${uses}\")\n")
     get_property(owned GLOBAL PROPERTY murmlix_headers_of_${library})
     if(NOT owned)
       get_target_property(folder ${library} SOURCE_DIR)
@@ -97,6 +99,12 @@ function(murmlix_check_layering)
           message(FATAL_ERROR "${target} may not link ${dependency}, only: ${uses}")
         endif()
       endforeach()
+      foreach(allowed IN LISTS uses)
+        if(NOT allowed IN_LIST public AND NOT allowed IN_LIST private)
+          message(FATAL_ERROR "${target} may link ${allowed} but does not: "
+                              "take the arrow out of ${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+        endif()
+      endforeach()
       file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${source_dir})
       string(APPEND manifest "set(folder_of_${target} \"${folder}\")\n")
     endif()
@@ -126,4 +134,10 @@ function(murmlix_check_layering)
     VERBATIM)
   add_custom_target(layering ALL DEPENDS ${PROJECT_BINARY_DIR}/layering/checked)
   add_test(NAME Layering.IncludesMatchLinks COMMAND ${check})
+  add_test(NAME Layering.ArchitectureShowsTheTable
+           COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest_file}
+                   -DDOCUMENT=${PROJECT_SOURCE_DIR}/ARCHITECTURE.md
+                   -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_architecture.cmake)
+  set_tests_properties(Layering.IncludesMatchLinks Layering.ArchitectureShowsTheTable
+                       PROPERTIES LABELS unit)
 endfunction()

@@ -9,7 +9,7 @@
 namespace murmlix {
 
 // The error traps; exactly one is installed at a time.
-enum class Trap { kNone, kMain, kSerial };
+enum class Trap { kMain, kSerial };
 
 struct Context {
   Env& env;

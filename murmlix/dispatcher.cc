@@ -1,14 +1,8 @@
 #include "murmlix/dispatcher.h"
 
 #include "common/ascii.h"
-#include "murmlix/credits/credits.h"
-#include "murmlix/editor/add_replace.h"
-#include "murmlix/listing.h"
-#include "murmlix/reset.h"
+#include "murmlix/options.h"
 #include "murmlix/screens.h"
-#include "murmlix/serial/serial_options.h"
-#include "store/random_pick.h"
-#include "store/rumor_output.h"
 
 namespace murmlix {
 
@@ -25,14 +19,12 @@ std::string option_word(int argc, const char* const* argv) {
 
 void dispatch(Context& run, std::string_view word) {
   if (word.empty()) return show_usage(run.console);
-  if (word == "I") return show_info(run.console);
-  if (word == "K") return show_credits(run);
-  if (word == "N") return reset_with_default_rumors(run);
-  if (word == "R") write_rumor_output(run.env, random_pick(run.env));
-  if (word == "E") return serial_input(run);
-  if (word == "L") write_rumor_listing(run);
-  if (word == "A") return add_or_replace_rumor(run);
-  if (word == "C1") return modem_send(run);
+  // Every comparison runs, also after a feature that came back: none can match again.
+  for (const Option& option : options()) {
+    if (option.word != word) continue;
+    option.feature(run);
+    if (!option.comes_back) return;
+  }
   show_closing_banner(run.console);
 }
 

@@ -12,7 +12,8 @@ namespace murmlix {
 // carriage return, letters a to z upper-cased.
 std::string option_word(int argc, const char* const* argv);
 
-// Runs the feature the word selects, then the closing banner for those that come back.
+// Runs the feature the word selects (the option table's, in its order), then the closing banner
+// for those that come back and for a word that selects none.
 void dispatch(Context& run, std::string_view word);
 
 }  // namespace murmlix

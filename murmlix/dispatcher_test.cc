@@ -4,9 +4,12 @@
 
 #include <vector>
 
+#include "common/ascii.h"
+#include "murmlix/options.h"
 #include "murmlix/screens.h"
 #include "murmlix/traps.h"
 #include "testing/fake_env.h"
+#include "testing/fake_keyboard.h"
 #include "testing/fake_run.h"
 
 namespace murmlix {
@@ -48,7 +51,7 @@ Outcome run_word(std::string_view word, test::FakeEnv env = {}) {
   test::FakeRun fake;
   fake.env = std::move(env);
   Context& run = fake.context;
-  EXPECT_FALSE(run_trapped(run, [&] { dispatch(run, word); })) << "a failure no trap took";
+  run_trapped(run, [&] { dispatch(run, word); });
   return {fake.transcript.text, std::move(fake.env)};
 }
 
@@ -73,18 +76,45 @@ TEST(DispatchTest, LListsThenPrintsTheBanner) {
   EXPECT_NE(outcome.env.find("murmlixs.ans"), nullptr);
 }
 
-TEST(DispatchTest, FeaturesThatEndTheProgramPrintNoBanner) {
+TEST(DispatchTest, OnlyTheOptionsThatComeBackPrintTheBanner) {
   test::FakeEnv with_data;
   with_data.files["MURMLIX.DAT"] = "";
   Outcome reset = run_word("N", with_data);
   EXPECT_EQ(reset.console, "Creating murmlix.dat and adding 6 default rumors...\n");
 
-  for (std::string_view word : {"I", "", "K", "A", "E", "C1"}) {
-    EXPECT_EQ(run_word(word).console.find(closing_banner()), std::string::npos) << word;
+  EXPECT_EQ(run_word("").console.find(closing_banner()), std::string::npos);
+  for (const Option& option : options()) {
+    const std::string console = run_word(option.word, with_data).console;
+    EXPECT_EQ(console.ends_with(closing_banner() + "\n"), option.comes_back) << option.word;
+    EXPECT_EQ(console.find(closing_banner()) != std::string::npos, option.comes_back)
+        << option.word;
   }
   // Without COM1: "E" fails under the main handler, "C1" under its own.
   EXPECT_EQ(run_word("E").console, std::string(kMainHandlerLine) + "\n");
   EXPECT_EQ(run_word("C1").console, "DEVICE TIMEOUT\nyou are not on-line...\n");
+}
+
+// What the table says an option writes is all it writes: the end-to-end tests of faults and
+// refusals pick their operations by it.
+TEST(DispatchTest, EachOptionWritesOnlyTheBoardFilesItsRowNames) {
+  const std::string one_rumor =
+      std::string("\x01\x00", 2) + "1" + std::string(509, '\0') + std::string("\x02\x00", 2) + "r1";
+  for (const Option& option : options()) {
+    SCOPED_TRACE(std::string(option.word) + ", " + std::string(option.does));
+    test::FakeRun fake;
+    for (const BoardFile& file : kBoardFiles) fake.env.files[ascii_upper(file.name)] = "old";
+    fake.env.files[ascii_upper(kDataFileName)] = one_rumor;
+    const auto before = fake.env.files;
+    test::queue_keys(fake.keyboard, "typed\rs");  // the editor saves
+    run_trapped(fake.context, [&] { dispatch(fake.context, option.word); });
+    unsigned changed = kNoBoardFile;
+    for (const BoardFile& file : kBoardFiles) {
+      const std::string* now = fake.env.find(file.name);
+      if (now == nullptr || *now != before.at(ascii_upper(file.name))) changed |= file.file;
+    }
+    EXPECT_EQ(changed & ~option.writes, 0u);
+    EXPECT_EQ(fake.env.files.size(), before.size());
+  }
 }
 
 TEST(DispatchTest, AFailureShowsOnlyTheMainHandlerLine) {

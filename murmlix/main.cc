@@ -1,5 +1,3 @@
-#include <optional>
-
 #include "murmlix/dispatcher.h"
 #include "murmlix/traps.h"
 #include "platform/posix_env.h"
@@ -7,7 +5,6 @@
 #include "platform/signals.h"
 #include "platform/standard_descriptors.h"
 #include "platform/terminfo_capabilities.h"
-#include "terminal/failure_report.h"
 #include "terminal/standard_console.h"
 
 int main(int argc, char** argv) {
@@ -17,8 +14,6 @@ int main(int argc, char** argv) {
   murmlix::StandardConsole console(terminal);
   murmlix::Context run{murmlix::posix_env(), console.model(), console, console.keyboard()};
   const std::string word = murmlix::option_word(argc, argv);
-  const std::optional<murmlix::Failure> untrapped =
-      murmlix::run_trapped(run, [&] { murmlix::dispatch(run, word); });
-  if (untrapped) murmlix::report_failure(console, *untrapped, "MURMLIX");
+  murmlix::run_trapped(run, [&] { murmlix::dispatch(run, word); });
   return 0;
 }

@@ -2,7 +2,6 @@
 // it), the lines each shows, and the top of a run, which hands every failure to it.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "common/channel.h"
@@ -18,33 +17,29 @@ inline constexpr std::string_view kMainHandlerLine =
 inline constexpr std::string_view kSerialHandlerLines[] = {"DEVICE TIMEOUT",
                                                            "you are not on-line..."};
 
-// Shows what the installed trap shows for a failure; false when none is installed.
-inline bool show_trap(Context& run) {
+// Shows what the installed trap shows for a failure.
+inline void show_trap(Context& run) {
   switch (run.trap) {
     case Trap::kMain:
       print_line(run.console, kMainHandlerLine);
-      return true;
+      break;
     case Trap::kSerial:
       for (std::string_view line : kSerialHandlerLines) print_line(run.console, line);
-      return true;
-    case Trap::kNone:
       break;
   }
-  return false;
 }
 
-// Runs a feature as the top of a run does: a failure goes to the trap installed at that moment,
-// and one that no trap takes comes back, for the failure report. When no key can come again (a
-// piped script ran out, the caller hung up) the run ends with nothing to add.
+// Runs a feature as the top of a run does: a failure goes to the trap installed at that moment.
+// When no key can come again (a piped script ran out, the caller hung up) the run ends with
+// nothing to add.
 template <typename Feature>
-std::optional<Failure> run_trapped(Context& run, Feature&& feature) {
+void run_trapped(Context& run, Feature&& feature) {
   try {
     feature();
-  } catch (const Failure& failure) {
-    if (!show_trap(run)) return failure;
+  } catch (const Failure&) {
+    show_trap(run);
   } catch (const InputEnded&) {
   }
-  return std::nullopt;
 }
 
 }  // namespace murmlix

@@ -64,3 +64,5 @@ include(CPack)
 
 add_test(NAME Package.InstallsAndRuns
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_test.sh ${CMAKE_BINARY_DIR})
+# It builds the package first.
+set_tests_properties(Package.InstallsAndRuns PROPERTIES LABELS "e2e;slow")

@@ -15,9 +15,11 @@ elif [ "${1:-}" = "--lint" ]; then
 elif [ "${1:-}" = "--cluster" ]; then
   packages+=(glusterfs-server glusterfs-client iproute2)
 fi
+# One query for all; a package removed but for its configuration files counts as missing.
+installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  grep -qx "ii  $package" <<<"$installed" || missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""

@@ -10,6 +10,7 @@
 
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
+#include "tests/board_operations.h"
 #include "tests/process.h"
 
 namespace murmlix::test {
@@ -19,11 +20,7 @@ namespace fs = std::filesystem;
 
 using Files = std::map<std::string, std::string>;
 
-struct Operation {
-  std::string name;
-  std::vector<std::string> argv;
-  std::string keys = {};  // standard input, unless it is the descriptor closed
-};
+using Operation = BoardOperation;  // its keys go to standard input, unless that is closed
 
 class ClosedDescriptorsE2eTest : public ScratchDirectory {
  protected:
@@ -65,26 +62,22 @@ class ClosedDescriptorsE2eTest : public ScratchDirectory {
 };
 
 TEST_F(ClosedDescriptorsE2eTest, EveryOperationBehavesAsWithDevNull) {
-  const std::vector<Operation> operations = {
-      {"usage", {MURMLIX_PATH}},
-      {"I", {MURMLIX_PATH, "I"}},
-      {"K", {MURMLIX_PATH, "K"}},
-      {"N", {MURMLIX_PATH, "N"}},
-      {"R", {MURMLIX_PATH, "R"}},
-      {"E", {MURMLIX_PATH, "E"}},
-      {"L", {MURMLIX_PATH, "L"}},
-      {"A save", {MURMLIX_PATH, "A"}, "xyz\rs"},
-      {"A replace", {MURMLIX_PATH, "A"}, "xyz\rr1\r"},
-      {"A three lines",
-       {MURMLIX_PATH, "A"},
-       "a\x0e"
-       "b\x0e"
-       "c\rs"},
-      {"A abort", {MURMLIX_PATH, "A"}, "xyz\ra"},
-      {"C1", {MURMLIX_PATH, "C1"}},
-      {"unknown word", {MURMLIX_PATH, "X"}},
-      {"brisko", {BRISKO_PATH}},
+  std::vector<Operation> operations = board_operations();
+  const Operation editor = board_operation("A");
+  auto editor_typing = [&](const std::string& name, const std::string& keys) {
+    Operation typing = editor;
+    typing.name = name;
+    typing.keys = keys;
+    return typing;
   };
+  operations.push_back(editor_typing("A replace", "xyz\rr1\r"));
+  operations.push_back(editor_typing("A three lines",
+                                     "a\x0e"
+                                     "b\x0e"
+                                     "c\rs"));
+  operations.push_back(editor_typing("A abort", "xyz\ra"));
+  operations.push_back({"usage", {MURMLIX_PATH}, "", kNoBoardFile, kNoBoardFile});
+  operations.push_back({"unknown word", {MURMLIX_PATH, "X"}, "", kNoBoardFile, kNoBoardFile});
   for (const Operation& operation : operations) {
     for (int descriptor : {0, 1, 2}) {
       SCOPED_TRACE(operation.name + ", descriptor " + std::to_string(descriptor) + " closed");

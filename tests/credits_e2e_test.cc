@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "murmlix/traps.h"
 #include "testing/scratch_directory.h"
 #include "testing/vterm_terminal.h"
+#include "tests/fast_clock.h"
 #include "tests/process_cpu.h"
 #include "tests/terminal_session.h"
 
@@ -89,9 +91,13 @@ bool shows_prompt(TerminalSession& credits, Terminal& terminal) {
 
 class CreditsE2eTest : public ScratchDirectory {
  protected:
-  // murmlix K in a terminal of rows x 80.
-  TerminalSession& start(int rows) {
-    credits_.emplace(std::vector<std::string>{MURMLIX_PATH, "K"}, kUtf8, rows, 80);
+  // murmlix K in a terminal of rows x 80, on the fast clock unless the timing is what is tried.
+  TerminalSession& start(int rows, bool real_clock = false) {
+    std::vector<std::string> environment = kUtf8;
+    if (!real_clock) {
+      for (const std::string& change : fast_clock()) environment.push_back(change);
+    }
+    credits_.emplace(std::vector<std::string>{MURMLIX_PATH, "K"}, environment, rows, 80);
     modes_before_ = credits_->modes_at_start();
     started_ = Clock::now();
     return *credits_;
@@ -103,7 +109,7 @@ class CreditsE2eTest : public ScratchDirectory {
 };
 
 TEST_F(CreditsE2eTest, ThePictureWaitsForOneKeyWithoutCpuAndGivesTheTerminalBack) {
-  TerminalSession& credits = start(30);
+  TerminalSession& credits = start(30, /*real_clock=*/true);
   Terminal terminal(30, 80);
   ASSERT_TRUE(shows_prompt(credits, terminal)) << terminal.text(24);
   const long fade_in_ms = ms_since(started_);
@@ -158,7 +164,7 @@ TEST_F(CreditsE2eTest, ASignalFromAnotherProcessGivesTheTerminalBack) {
     SCOPED_TRACE(signal_number);
     TerminalSession& credits = start(30);
     ASSERT_TRUE(credits.wait_for("\x1b[?1049h")) << credits.output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // inside the fade-in
+    std::this_thread::sleep_for(std::chrono::milliseconds(real_ms(300)));  // inside the fade-in
     kill(credits.pid(), signal_number);
     EXPECT_EQ(credits.wait_exit(), 0);
     EXPECT_EQ(credits.modes(), modes_before_);
@@ -177,11 +183,12 @@ TEST_F(CreditsE2eTest, AWindowTooSmallGetsNothingAndThePictureComesBackWholeOnce
     SCOPED_TRACE(c.name);
     TerminalSession& credits = start(30);
     ASSERT_TRUE(credits.wait_for("\x1b[?1049h")) << credits.output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the fade-in has begun
+    std::this_thread::sleep_for(std::chrono::milliseconds(real_ms(300)));  // the fade-in has begun
     credits.resize(29, 80);
-    credits.wait_for("\x01\x02", 200);  // a step under way when the window shrank ends
+    credits.wait_for("\x01\x02", real_ms(200));  // a step under way when the window shrank ends
     const std::size_t held = credits.output().size();
-    credits.wait_for("\x01\x02", static_cast<int>(c.grown_after_ms - ms_since(started_)));
+    credits.wait_for("\x01\x02",
+                     std::max(0, real_ms(c.grown_after_ms) - static_cast<int>(ms_since(started_))));
     EXPECT_EQ(credits.output().size(), held) << "written to a window too small";
 
     credits.resize(30, 80);

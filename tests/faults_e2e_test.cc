@@ -28,6 +28,7 @@
 #include "platform/replaced_file.h"
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
+#include "tests/board_operations.h"
 #include "tests/brisko_report.h"
 #include "tests/process.h"
 
@@ -38,9 +39,10 @@ namespace fs = std::filesystem;
 
 const std::string kHandler = std::string(kMainHandlerLine) + "\n";
 const std::string kBanner = closing_banner() + "\n";
+const std::string kBriskoBanner =
+    std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") + build::kBbsPhone + " ]=-\n";
 const std::string kResetLine = "Creating murmlix.dat and adding 6 default rumors...\n";
-const std::string kTyped = "fault";
-const std::string kStored = kTyped + "\x1b[0m";  // the editor ends every rumor with a reset
+const std::string kStored = kTypedRumor + "\x1b[0m";  // the editor ends every rumor with a reset
 const std::string kOldRumorOutput = "\r\nan old rumor";
 const std::string kOldListing = "an old listing\r\n";
 const std::string kData = "MURMLIX.DAT";
@@ -51,21 +53,18 @@ const std::string kDirectoryMark = "(directory)";
 
 using Files = std::map<std::string, std::string>;  // name: bytes, or kDirectoryMark
 
-struct Operation {
-  std::string name;
-  std::vector<std::string> argv;
-  std::string input = {};
-};
+using Operation = BoardOperation;
 
-const Operation kR{"R", {MURMLIX_PATH, "R"}};
-const Operation kL{"L", {MURMLIX_PATH, "L"}};
-const Operation kN{"N", {MURMLIX_PATH, "N"}};
-const Operation kBrisko{"brisko", {BRISKO_PATH}};
-const Operation kSave{"save", {MURMLIX_PATH, "A"}, kTyped + "\rs"};
+const Operation kR = board_operation("R");
+const Operation kL = board_operation("L");
+const Operation kN = board_operation("N");
+const Operation kBrisko = board_operation("brisko");
+const Operation kSave = board_operation("A");  // types a rumor and saves it
 Operation replace(int rumor) {
-  return {"replace " + std::to_string(rumor),
-          {MURMLIX_PATH, "A"},
-          kTyped + "\rr" + std::to_string(rumor) + "\r"};
+  Operation replacing = kSave;
+  replacing.name = "A replace " + std::to_string(rumor);
+  replacing.keys = kTypedRumor + "\rr" + std::to_string(rumor) + "\r";
+  return replacing;
 }
 
 struct Fault {
@@ -163,7 +162,7 @@ Outcome run(const Operation& operation, const fs::path& directory, const Fault& 
   command.environment_changes = {"LC_ALL=C", "TZ=UTC", "MURMLIX_COM1=/nonexistent/com1"};
   command.environment_changes.insert(command.environment_changes.end(), fault.environment.begin(),
                                      fault.environment.end());
-  command.input = operation.input;
+  command.input = operation.keys;
   command.limits = fault.limits;
   return run_command(command);
 }
@@ -226,7 +225,13 @@ void fill_up(const fs::path& directory) {
 
 class FaultsE2eTest : public ScratchDirectory {
  protected:
+  // Every fault meets every operation that writes a board file: one the rows leave out fails.
   void run_rows(const std::vector<Row>& rows, bool on_tiny_disk) {
+    for (const Operation& writer : operations_writing()) {
+      EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                              [&](const Row& row) { return row.operation.argv == writer.argv; }))
+          << writer.name << " writes a board file: give it a row for this fault";
+    }
     int index = 0;
     for (const Row& row : rows) {
       SCOPED_TRACE(row.fault.name + ", " + row.operation.name);
@@ -365,8 +370,6 @@ TEST_F(FaultsE2eTest, AFlushThatFailsFailsTheSavesAndNothingElse) {
   const Fault failing_flush{.name = "failing flush",
                             .environment = {"LD_PRELOAD=" FAILING_FLUSH_PATH}};
   const std::string one = data_file_bytes("1", {"r1"});
-  const std::string brisko_banner =
-      std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") + build::kBbsPhone + " ]=-\n";
   // What the writes left is there, but nobody was told it was saved.
   run_rows(
       {
@@ -385,7 +388,7 @@ TEST_F(FaultsE2eTest, AFlushThatFailsFailsTheSavesAndNothingElse) {
           {failing_flush,
            kBrisko,
            {{kData, one}},
-           exactly(brisko_banner),
+           exactly(kBriskoBanner),
            {{kRumorOutput, "\r\nr1"}}},
           {failing_flush, kL, {{kData, one}}, exactly(kBanner), {{kListing, listing_of({"r1"})}}},
       },
@@ -405,8 +408,6 @@ TEST_F(FaultsE2eTest, AFileReplacedUnderItsNameIsLookedUpAgain) {
   };
   const int allowed = kLookupsOfAReplacedFile - 1;  // the last lookup finds it whole
   const std::string one = data_file_bytes("1", {"r1"});
-  const std::string brisko_banner =
-      std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") + build::kBbsPhone + " ]=-\n";
   const Files old_outputs = {{kData, one}, {kRumorOutput, kOldRumorOutput}};
   run_rows(
       {
@@ -415,12 +416,12 @@ TEST_F(FaultsE2eTest, AFileReplacedUnderItsNameIsLookedUpAgain) {
           {stale(0, allowed),
            kBrisko,
            {{kData, one}},
-           exactly(brisko_banner),
+           exactly(kBriskoBanner),
            {{kRumorOutput, "\r\nr1"}}},
           {stale(2, allowed),
            kBrisko,
            old_outputs,
-           exactly(brisko_banner),
+           exactly(kBriskoBanner),
            {{kRumorOutput, "\r\nr1"}}},
           {stale(0, allowed),
            kL,
@@ -438,7 +439,7 @@ TEST_F(FaultsE2eTest, AFileReplacedUnderItsNameIsLookedUpAgain) {
           {stale(2, kLookupsOfAReplacedFile),
            kBrisko,
            old_outputs,
-           exactly(brisko_banner),
+           exactly(kBriskoBanner),
            {{kRumorOutput, "\r\nr1"}}},
           {stale(0, kLookupsOfAReplacedFile), kBrisko, old_outputs, report("Device I/O error")},
           {stale(0, kLookupsOfAReplacedFile), kN, {{kData, one}}, exactly(kHandler)},
@@ -450,7 +451,7 @@ TEST_F(FaultsE2eTest, AFileReplacedUnderItsNameIsLookedUpAgain) {
 // only after returning, and the next run on another machine would find the file still held.
 TEST_F(FaultsE2eTest, NoFileIsClosedWhileLocked) {
   const Fault probe{.name = "closes probed", .environment = {"LD_PRELOAD=" HELD_AT_CLOSE_PATH}};
-  for (const Operation& operation : {kR, kBrisko, kL, kN, kSave}) {
+  for (const Operation& operation : operations_writing()) {
     SCOPED_TRACE(operation.name);
     const fs::path directory = fs::current_path() / operation.name;
     fs::create_directory(directory);
@@ -473,6 +474,11 @@ TEST_F(FaultsE2eTest, WithOneFreeDescriptorOnlyTheListingFails) {
   run_rows(
       {
           {one_descriptor, kR, {{kData, one}}, exactly(kBanner), {{kRumorOutput, "\r\nr1"}}},
+          {one_descriptor,
+           kBrisko,
+           {{kData, one}},
+           exactly(kBriskoBanner),
+           {{kRumorOutput, "\r\nr1"}}},
           {one_descriptor, kL, {{kData, one}, {kListing, kOldListing}}, exactly(kHandler)},
           {one_descriptor, kN, {{kData, one}}, exactly(kResetLine), {{kData, kSix}}},
           {one_descriptor,

@@ -18,6 +18,7 @@
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "testing/vterm_terminal.h"
+#include "tests/fast_clock.h"
 #include "tests/terminal_session.h"
 
 namespace murmlix::test {
@@ -84,10 +85,17 @@ class JobControlE2eTest : public ScratchDirectory {
   TerminalSession& shell() { return *shell_; }
   const VtermTerminal& terminal() { return *terminal_; }
 
-  // Runs the program with the option as a job of the shell; program_ is its pid once it runs.
-  void run(const std::string& program, const std::string& option) {
+  // Runs the program with the option as a job of the shell, with the environment changes
+  // ("NAME=value") besides; program_ is its pid once it runs.
+  void run(const std::string& program, const std::string& option,
+           const std::vector<std::string>& environment = {}) {
     // The shell's own terminal is dumb, so that it writes no sequences; the program's is not.
-    shell_->type("TERM=xterm-256color COLORTERM=truecolor " + program + " " + option + "\r");
+    std::string assignments = "TERM=xterm-256color COLORTERM=truecolor ";
+    for (const std::string& change : environment) {
+      const std::size_t equals = change.find('=');
+      assignments += change.substr(0, equals + 1) + "'" + change.substr(equals + 1) + "' ";
+    }
+    shell_->type(assignments + program + " " + option + "\r");
     const std::string children = "/proc/" + std::to_string(shell_->pid()) + "/task/" +
                                  std::to_string(shell_->pid()) + "/children";
     const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -207,7 +215,7 @@ TEST_F(JobControlE2eTest, TheCreditsGiveTheTextScreenBackWhenStoppedAndThePictur
   for (int signal_number : {SIGTSTP, SIGSTOP}) {
     SCOPED_TRACE(::strsignal(signal_number));
     start_shell(30);
-    run(MURMLIX_PATH, "K");
+    run(MURMLIX_PATH, "K", fast_clock());
     ASSERT_TRUE(row_shows(24, "Press any Key", 33)) << shell().output();
     ASSERT_TRUE(shows([&] { return credit_line_lit(); })) << "the key wait after the ramp";
     const std::string raw = shell().modes();

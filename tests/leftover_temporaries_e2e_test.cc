@@ -15,6 +15,7 @@
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
+#include "tests/board_operations.h"
 
 namespace murmlix::test {
 namespace {
@@ -62,31 +63,29 @@ class LeftoverTemporariesE2eTest : public ScratchDirectory {
 };
 
 TEST_F(LeftoverTemporariesE2eTest, EachReplacementRemovesTheLeftoversOfItsOutput) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    const char* program;
-    std::string output;
-  };
-  const std::vector<Case> cases = {
-      {"R", {"R"}, MURMLIX_PATH, "murmlix.ans"},
-      {"brisko", {}, BRISKO_PATH, "murmlix.ans"},
-      {"L", {"L"}, MURMLIX_PATH, "murmlixs.ans"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const BoardOperation& operation : operations_writing()) {
+    SCOPED_TRACE(operation.name);
     for (const std::string& name : entries()) {
       if (name != "MURMLIX.DAT") fs::remove(name);
     }
-    leftover(c.output, ended_process());
-    leftover(c.output, ended_process());
-    // Another output's leftover waits for a replacement of that output.
-    const std::string other =
-        leftover(c.output == "murmlix.ans" ? "murmlixs.ans" : "murmlix.ans", ended_process());
-    const Outcome outcome =
-        c.program == std::string(BRISKO_PATH) ? run_brisko({c.args}) : run_murmlix({c.args});
-    EXPECT_EQ(outcome.exit_status, 0);
-    Names expected = {other, "MURMLIX.DAT", c.output};
+    // Another output's leftovers wait for a replacement of that output.
+    Names expected = {"MURMLIX.DAT"};
+    for (const BoardFile& output : kBoardFiles) {
+      if (!output.replaced) continue;
+      const std::string name(output.name);
+      const Names leftovers = {leftover(name, ended_process()), leftover(name, ended_process())};
+      if (operation.writes & output.file) {
+        expected.push_back(name);
+      } else {
+        expected.insert(expected.end(), leftovers.begin(), leftovers.end());
+      }
+    }
+    Command command;
+    command.argv = operation.argv;
+    command.directory = fs::current_path();
+    command.environment_changes = {"LC_ALL=C", "MURMLIX_COM1=/nonexistent/com1"};
+    command.input = operation.keys;
+    EXPECT_EQ(run_command(command).exit_status, 0);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries(), expected);
   }

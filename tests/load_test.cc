@@ -41,6 +41,7 @@
 #include "murmlix/traps.h"
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
+#include "tests/board_operations.h"
 #include "tests/brisko_report.h"
 #include "tests/cluster_volume.h"
 #include "tests/load_checks.h"
@@ -554,6 +555,15 @@ class LoadTest : public ScratchDirectory {
   std::vector<Sighting> sightings_;
   std::set<int> appended_seen_;
 };
+
+// A new option that writes a board file must join the load, or its sharing is never tried.
+TEST(LoadKindsTest, EveryOperationThatWritesABoardFileIsAKindOfNode) {
+  for (const BoardOperation& writer : operations_writing()) {
+    EXPECT_NE(std::find(std::begin(kKindNames), std::end(kKindNames), writer.name),
+              std::end(kKindNames))
+        << writer.name;
+  }
+}
 
 TEST_F(LoadTest, NodesWithASysopNodeKeepEveryFileWhole) { expect_a_whole_mixed_load("mixed load"); }
 

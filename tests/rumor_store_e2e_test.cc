@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include "build_config.h"
@@ -16,6 +18,7 @@
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
+#include "tests/board_operations.h"
 #include "tests/brisko_report.h"
 
 namespace murmlix::test {
@@ -81,6 +84,45 @@ TEST_F(RumorStoreE2eTest, MurmlixAndBriskoPickTheSameRumorAtTheSameTime) {
   fs::remove("murmlix.ans");
   EXPECT_EQ(run_brisko({{"ignored", "words"}, true}).out, kBriskoBanner);
   EXPECT_EQ(read_file("murmlix.ans"), expected);
+}
+
+// A sysop's editor or reset holds the data file alone: every operation that opens it is refused
+// at once through its trap, and every file stays as it was.
+TEST_F(RumorStoreE2eTest, EveryOperationOnTheDataFileIsRefusedWhileAnotherHoldsIt) {
+  const auto files = [] {
+    std::map<std::string, std::string> found;
+    for (const std::string& name : entries()) found[name] = read_file(name);
+    return found;
+  };
+  for (const BoardOperation& operation : operations_opening(kDataFile)) {
+    SCOPED_TRACE(operation.name);
+    for (const std::string& name : entries()) fs::remove_all(name);
+    write_file("MURMLIX.DAT", data_file_bytes("3", {"r1", "r2", "r3"}));
+    for (const std::string name : {"murmlix.ans", "murmlixs.ans"}) write_file(name, "old");
+    const auto before = files();
+    Command command;
+    command.argv = operation.argv;
+    command.directory = fs::current_path();
+    command.environment_changes = {"LC_ALL=C", "TZ=UTC", "MURMLIX_COM1=/nonexistent/com1"};
+    command.input = operation.keys;
+    command.timeout_ms = 5000;  // a run that waited for the file would wait for ever
+    std::unique_ptr<RandomFile> holder =
+        posix_env().open_shared("MURMLIX.DAT", FileMode::kReadWriteCompat);
+    const Outcome outcome = run_command(command);
+    holder.reset();
+    EXPECT_FALSE(outcome.timed_out);
+    EXPECT_EQ(outcome.exit_status, 0);
+    if (operation.name == "brisko") {
+      EXPECT_TRUE(is_brisko_report(outcome.out, "Permission denied")) << outcome.out;
+    } else if (operation.name == "C1") {
+      EXPECT_EQ(outcome.out, "DEVICE TIMEOUT\nyou are not on-line...\n");
+    } else if (!operation.keys.empty()) {  // the editor's screen comes first
+      EXPECT_TRUE(outcome.out.ends_with(kHandler)) << outcome.out;
+    } else {
+      EXPECT_EQ(outcome.out, kHandler);
+    }
+    EXPECT_EQ(files(), before);
+  }
 }
 
 // The outcome the record rules give for a count text over the rumors r1 to r3 at the pinned

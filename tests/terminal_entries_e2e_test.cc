@@ -13,6 +13,7 @@
 #include "testing/sgr_parameters.h"
 #include "testing/vterm_terminal.h"
 #include "tests/emulated_screen.h"
+#include "tests/fast_clock.h"
 #include "tests/terminal_session.h"
 
 namespace murmlix::test {
@@ -135,8 +136,9 @@ TEST_F(TerminalEntriesE2eTest, ATerminalThatCannotPlaceTheCursorGetsTheHandlersL
 TEST_F(TerminalEntriesE2eTest, TheCreditsUseTheColoursAndScreensEachTerminalHas) {
   for (const Entry& entry : kEntries) {
     SCOPED_TRACE(name_of(entry));
-    TerminalSession credits({MURMLIX_PATH, "K"}, terminal_named(entry.term, entry.true_colour), 30,
-                            80);
+    std::vector<std::string> environment = terminal_named(entry.term, entry.true_colour);
+    for (const std::string& change : fast_clock()) environment.push_back(change);
+    TerminalSession credits({MURMLIX_PATH, "K"}, environment, 30, 80);
     if (!entry.colours) {
       EXPECT_EQ(credits.wait_exit(), 0);
       EXPECT_EQ(credits.output(), kHandler) << "fewer than 8 colours";

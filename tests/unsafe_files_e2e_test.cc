@@ -15,6 +15,7 @@
 #include "murmlix/traps.h"
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
+#include "tests/board_operations.h"
 #include "tests/brisko_report.h"
 #include "tests/process.h"
 
@@ -28,19 +29,23 @@ const std::string kHandler = std::string(kMainHandlerLine) + "\n";
 const std::string kSerialHandler = "DEVICE TIMEOUT\nyou are not on-line...\n";
 const std::string kData = data_file_bytes("1", {"the only rumor"});
 
-struct Operation {
-  std::string name;
-  std::vector<std::string> argv;
-  std::string refused;  // what the run prints when it refuses; empty: brisko's report
-  std::string keys = {};
-};
+using Operation = BoardOperation;
+using Operations = std::vector<Operation>;
 
-const Operation kR{"R", {MURMLIX_PATH, "R"}, kHandler};
-const Operation kL{"L", {MURMLIX_PATH, "L"}, kHandler};
-const Operation kN{"N", {MURMLIX_PATH, "N"}, kHandler};
-const Operation kSave{"A save", {MURMLIX_PATH, "A"}, kHandler, "planted\rs"};
-const Operation kC1{"C1", {MURMLIX_PATH, "C1"}, kSerialHandler};
-const Operation kBrisko{"brisko", {BRISKO_PATH}, ""};
+// Those that read the data file and write it not.
+Operations data_file_readers() {
+  Operations readers;
+  for (const Operation& operation : operations_opening(kDataFile)) {
+    if (!(operation.writes & kDataFile)) readers.push_back(operation);
+  }
+  return readers;
+}
+
+// What the run prints when it refuses; empty: brisko's report.
+std::string refusal_of(const Operation& operation) {
+  if (operation.name == "brisko") return "";
+  return operation.name == "C1" ? kSerialHandler : kHandler;
+}
 
 Outcome run_in(const fs::path& directory, const Operation& operation) {
   Command command;
@@ -55,10 +60,11 @@ Outcome run_in(const fs::path& directory, const Operation& operation) {
 void expect_refused(const Outcome& outcome, const Operation& operation) {
   EXPECT_FALSE(outcome.timed_out);
   EXPECT_EQ(outcome.exit_status, 0);
-  if (operation.refused.empty()) {
+  const std::string refused = refusal_of(operation);
+  if (refused.empty()) {
     EXPECT_TRUE(is_brisko_report(outcome.out, "Path/File access error")) << outcome.out;
   } else {
-    EXPECT_EQ(outcome.out, operation.refused);
+    EXPECT_EQ(outcome.out, refused);
   }
 }
 
@@ -89,7 +95,7 @@ TEST_F(UnsafeFilesE2eTest, AFifoOrADeviceWhereAFileBelongsIsRefusedWithoutWaitin
     std::string name;
     std::string placed_at;
     std::function<void(const std::string&)> place;
-    std::vector<Operation> operations;
+    Operations operations;
   };
   const auto fifo = [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); };
   const auto link_to_fifo = [](const std::string& name) {
@@ -97,19 +103,23 @@ TEST_F(UnsafeFilesE2eTest, AFifoOrADeviceWhereAFileBelongsIsRefusedWithoutWaitin
     fs::create_symlink("pipe", name);
   };
   const auto device = [](const std::string& name) { fs::create_symlink("/dev/zero", name); };
-  const std::vector<Case> cases = {
-      {"a FIFO", "MURMLIX.DAT", fifo, {kR, kL, kN, kSave, kC1, kBrisko}},
-      {"a link to a FIFO", "MURMLIX.DAT", link_to_fifo, {kR, kL, kC1, kBrisko}},
-      {"a device", "MURMLIX.DAT", device, {kR, kL, kN, kSave, kC1, kBrisko}},
-      {"a FIFO", "murmlix.ans", fifo, {kR, kBrisko}},
-      {"a device", "murmlix.ans", device, {kR, kBrisko}},
-      {"a FIFO", "murmlixs.ans", fifo, {kL}},
+  const std::string data(kDataFileName);
+  std::vector<Case> cases = {
+      {"a FIFO", data, fifo, operations_opening(kDataFile)},
+      {"a link to a FIFO", data, link_to_fifo, data_file_readers()},
+      {"a device", data, device, operations_opening(kDataFile)},
   };
+  for (const BoardFile& output : kBoardFiles) {
+    if (!output.replaced) continue;
+    cases.push_back({"a FIFO", std::string(output.name), fifo, operations_writing(output.file)});
+    cases.push_back(
+        {"a device", std::string(output.name), device, operations_writing(output.file)});
+  }
   for (const Case& c : cases) {
     for (const Operation& operation : c.operations) {
       SCOPED_TRACE(c.name + " as " + c.placed_at + ", " + operation.name);
       for (const std::string& name : entries()) fs::remove_all(name);
-      if (c.placed_at != "MURMLIX.DAT") write_file("MURMLIX.DAT", kData);
+      if (c.placed_at != data) write_file(data, kData);
       c.place(c.placed_at);
       const auto before = tree(".");
       expect_refused(run_in(".", operation), operation);
@@ -147,20 +157,24 @@ TEST_F(PlantedLinksE2eTest, ALinkOfAnotherUserIsNeverFollowed) {
   struct Case {
     std::string name;
     std::string target;
-    std::vector<Operation> operations;
+    Operations operations;
   };
-  const std::vector<Case> cases = {
-      {"murmlix.ans", secret, {kR, kBrisko}},
-      {"murmlix.ans", elsewhere, {kR, kBrisko}},
-      {"murmlixs.ans", secret, {kL}},
-      {"MURMLIX.DAT", secret, {kR, kL, kN, kSave, kC1, kBrisko}},
-      {"MURMLIX.DAT", elsewhere, {kR, kSave, kBrisko}},
+  const std::string data(kDataFileName);
+  std::vector<Case> cases = {
+      {data, secret, operations_opening(kDataFile)},
+      {data, elsewhere, operations_opening(kDataFile)},
   };
+  for (const BoardFile& output : kBoardFiles) {
+    if (!output.replaced) continue;
+    for (const fs::path& target : {secret, elsewhere}) {
+      cases.push_back({std::string(output.name), target, operations_writing(output.file)});
+    }
+  }
   for (const Case& c : cases) {
     for (const Operation& operation : c.operations) {
       SCOPED_TRACE(c.name + " -> " + c.target + ", " + operation.name);
       for (const std::string& name : entries("board")) fs::remove_all("board/" + name);
-      if (c.name != "MURMLIX.DAT") write_file("board/MURMLIX.DAT", kData);
+      if (c.name != data) write_file("board/" + data, kData);
       plant(c.name, c.target);
       const auto before = tree(".");
       expect_refused(run_in("board", operation), operation);
@@ -173,14 +187,14 @@ TEST_F(PlantedLinksE2eTest, TheSysopsOwnLinksAndThoseOfTheDirectorysOwnerAreFoll
   fs::create_directory("display");
   fs::create_symlink(fs::absolute("display/murmlix.ans"), "board/murmlix.ans");
   write_file("board/MURMLIX.DAT", kData);
-  EXPECT_EQ(run_in("board", kR).out, closing_banner() + "\n");
+  EXPECT_EQ(run_in("board", board_operation("R")).out, closing_banner() + "\n");
   EXPECT_EQ(read_file("display/murmlix.ans"), "\r\nthe only rumor");
   EXPECT_TRUE(fs::is_symlink("board/murmlix.ans"));
 
   // A door's user who owns the board directory may link its own names.
   ASSERT_EQ(::chown("board", kOtherUser, kOtherUser), 0);
   plant("murmlixs.ans", fs::absolute("display/murmlixs.ans"));
-  EXPECT_EQ(run_in("board", kL).out, closing_banner() + "\n");
+  EXPECT_EQ(run_in("board", board_operation("L")).out, closing_banner() + "\n");
   EXPECT_TRUE(read_file("display/murmlixs.ans").ends_with(" 1 - the only rumor\r\n"));
 }
 
