@@ -11,7 +11,6 @@
 
 #include "common/error.h"
 #include "platform/descriptor_io.h"
-#include "platform/system_console.h"
 #include "platform/terminal_mode.h"
 #include "platform/unique_fd.h"
 
@@ -280,13 +279,6 @@ std::unique_ptr<SerialDevice> open_inherited_terminal(int input, int output) {
   if (::tcgetattr(input, &at_open) != 0) raise(ErrorCode::kDeviceUnavailable);
   return std::make_unique<PosixSerialDevice>(TtyEnds{UniqueFd(), input, output}, at_open,
                                              has_modem_lines(input));
-}
-
-std::unique_ptr<SerialDevice> open_com1(const char* named, const std::string& default_path,
-                                        const std::string& console_list) {
-  if (named != nullptr) return open_posix_serial_device(named);
-  if (is_enabled_console(default_path, console_list)) raise(ErrorCode::kDeviceUnavailable);
-  return open_posix_serial_device(default_path);
 }
 
 }  // namespace murmlix

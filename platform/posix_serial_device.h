@@ -23,12 +23,6 @@ std::unique_ptr<SerialDevice> open_posix_serial_device(const std::string& path);
 // output the board queued never discarded. Device unavailable when input is no tty.
 std::unique_ptr<SerialDevice> open_inherited_terminal(int input, int output);
 
-// COM1: the tty named, when one is named; otherwise default_path, unless the list of consoles at
-// console_list has it enabled. Then it is Device unavailable and never opened: a program run by
-// mistake must not reprogram the kernel's console.
-std::unique_ptr<SerialDevice> open_com1(const char* named, const std::string& default_path,
-                                        const std::string& console_list);
-
 // Raw bytes both ways at the settings' speed and character format; framing, parity and break
 // errors marked in the stream (0FFh 00h byte, a real 0FFh doubled). No flow control by the
 // kernel and CLOCAL: the port watches CTS and CD itself, and a CD drop cannot hang the tty up
