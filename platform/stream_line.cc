@@ -24,11 +24,7 @@ class StreamLine : public SerialDevice {
   void set_control_lines(bool) override {}
 
   ModemLines modem_lines() override {
-    // A pipe whose reader is gone reports an error on its write end.
-    pollfd output{output_, 0, 0};
-    if (output_is_pipe_ && ::poll(&output, 1, 0) > 0 && (output.revents & POLLERR) != 0) {
-      hung_up_ = true;
-    }
+    reader_gone();
     return {true, !hung_up_, !hung_up_};
   }
 
@@ -38,8 +34,9 @@ class StreamLine : public SerialDevice {
     return static_cast<std::size_t>(unread);
   }
 
+  // Never written once the reader is gone, so no SIGPIPE either.
   bool try_write(unsigned char byte) override {
-    if (hung_up_ || !ready(output_, POLLOUT, 0)) return false;
+    if (reader_gone() || !ready(output_, POLLOUT, 0)) return false;
     const ssize_t written = ::write(output_, &byte, 1);
     if (written == 1) return true;
     if (written < 0 && errno == EPIPE) hung_up_ = true;
@@ -61,6 +58,15 @@ class StreamLine : public SerialDevice {
   void pause(int milliseconds) override { ::poll(nullptr, 0, milliseconds); }
 
  private:
+  // A pipe whose reader is gone reports an error on its write end.
+  bool reader_gone() {
+    pollfd output{output_, 0, 0};
+    if (output_is_pipe_ && ::poll(&output, 1, 0) > 0 && (output.revents & POLLERR) != 0) {
+      hung_up_ = true;
+    }
+    return hung_up_;
+  }
+
   int input_;
   int output_;
   bool output_is_pipe_ = false;
