@@ -1,7 +1,6 @@
 #include "platform/stream_line.h"
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,11 +27,8 @@ class StreamLine : public SerialDevice {
     return {true, !hung_up_, !hung_up_};
   }
 
-  std::size_t output_queued() override {
-    int unread = 0;
-    if (!output_is_pipe_ || ::ioctl(output_, FIONREAD, &unread) != 0) return 0;
-    return static_cast<std::size_t>(unread);
-  }
+  // What the pipe took is the reader's: only a full pipe holds the output back.
+  std::size_t output_queued() override { return 0; }
 
   // Never written once the reader is gone, so no SIGPIPE either.
   bool try_write(unsigned char byte) override {

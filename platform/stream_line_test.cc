@@ -40,11 +40,10 @@ class StreamLineTest : public ::testing::Test {
   std::unique_ptr<SerialDevice> line_;
 };
 
-TEST_F(StreamLineTest, BytesPassBothWaysAndUnreadOutputCountsAsQueued) {
+TEST_F(StreamLineTest, BytesPassBothWaysWithAllTheirBits) {
   for (unsigned char byte : std::string("\xFF\x8D\r\n\x1A")) EXPECT_TRUE(line_->try_write(byte));
-  EXPECT_EQ(line_->output_queued(), 5u);
-  EXPECT_EQ(received(), "\xFF\x8D\r\n\x1A");
   EXPECT_EQ(line_->output_queued(), 0u);
+  EXPECT_EQ(received(), "\xFF\x8D\r\n\x1A");
 
   EXPECT_EQ(line_->try_read().kind, Received::Kind::kNothing);
   ASSERT_EQ(::write(to_door_[1], "\x8Dz", 2), 2);
