@@ -18,6 +18,7 @@ namespace murmlix {
 namespace {
 
 constexpr int kSendFlags = MSG_DONTWAIT | MSG_NOSIGNAL;
+constexpr std::size_t kGatheredBytes = 512;
 // How long the NUL or LF that ends a caller's Enter may trail its CR. Clients send them in one
 // segment; this covers one split between two.
 constexpr int kEnterTailMs = 50;
@@ -52,22 +53,26 @@ class SocketLine : public SerialDevice {
   }
 
   std::size_t output_queued() override {
-    send_waiting();
     int unsent = 0;
-    if (!counts_unsent_ || ::ioctl(output_, SIOCOUTQ, &unsent) != 0) unsent = 0;
+    if (!counts_unsent_ || ::ioctl(output_, SIOCOUTQNSD, &unsent) != 0) unsent = 0;
     return waiting_.size() + static_cast<std::size_t>(unsent);
   }
 
+  // Bytes gather until the port pauses (it does before its close, and whenever it waits) or
+  // a transmit buffer's worth is there: one segment for a rumor, not one per byte, which TCP
+  // would hold back until the caller's delayed acknowledgement. A socket that takes no more
+  // takes no byte either, so a caller who stops reading holds the send itself up.
   bool try_write(unsigned char byte) override {
-    send_waiting();
-    if (!waiting_.empty() || hung_up_) return false;
+    if (waiting_.size() >= kGatheredBytes) send_waiting();
+    if (waiting_.size() >= kGatheredBytes || hung_up_ || !ready(output_, POLLOUT, 0)) {
+      return false;
+    }
     const char c = static_cast<char>(byte);
     if (telnet_ != nullptr) {
       telnet_send(telnet_, &c, 1);  // comes back through on_event
     } else {
       waiting_.push_back(c);
     }
-    send_waiting();
     return true;
   }
 
@@ -88,7 +93,10 @@ class SocketLine : public SerialDevice {
   void wait_for_input(int timeout_ms) override {
     if (decoded_.empty()) ready(input_, POLLIN, timeout_ms);
   }
-  void pause(int milliseconds) override { ::poll(nullptr, 0, milliseconds); }
+  void pause(int milliseconds) override {
+    send_waiting();
+    ::poll(nullptr, 0, milliseconds);
+  }
 
  private:
   static void on_event(telnet_t*, telnet_event_t* event, void* user) {

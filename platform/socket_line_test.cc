@@ -83,6 +83,8 @@ TEST_F(SocketLineTest, BytesGoOutWholeAndTelnetDoublesOnlyTheByteFf) {
     for (unsigned char byte : std::string("\x1B[1;33m\xDB\xFF\r\n\x1A")) {
       EXPECT_TRUE(line->try_write(byte));
     }
+    EXPECT_EQ(received(), "") << "gathered until the port pauses";
+    line->pause(0);
     EXPECT_EQ(line->output_queued(), 0u);
     EXPECT_EQ(received(), telnet ? "\x1B[1;33m\xDB\xFF\xFF\r\n\x1A" : "\x1B[1;33m\xDB\xFF\r\n\x1A");
   }
@@ -134,7 +136,10 @@ TEST_F(SocketLineTest, ACallerWhoHangsUpTurnsDsrAndCdOffWithoutASignal) {
     send("x");
     ::shutdown(caller(), SHUT_RDWR);
     EXPECT_EQ(line->try_read().byte, 'x') << "what came before the hang-up is still read";
-    for (int i = 0; i < 3; ++i) line->try_write('a');
+    for (int i = 0; i < 3; ++i) {
+      line->try_write('a');
+      line->pause(0);
+    }
     lines = line->modem_lines();
     EXPECT_FALSE(lines.dsr);
     EXPECT_FALSE(lines.cd);
@@ -150,6 +155,7 @@ TEST_F(SocketLineTest, TheDescriptorKeepsItsFlagsAndStaysConnected) {
     {
       auto line = open_socket_line(door(), door(), true);
       line->try_write('a');
+      line->pause(0);
       send("b");
       read_bytes(*line, 1);
     }
