@@ -1,6 +1,5 @@
 #include "platform/socket_line.h"
 
-#include <libtelnet.h>
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -13,6 +12,7 @@
 
 #include "common/error.h"
 #include "platform/descriptor_io.h"
+#include "platform/telnet_library.h"
 
 namespace murmlix {
 namespace {
@@ -27,15 +27,19 @@ constexpr telnet_telopt_t kNoOptions[] = {{-1, 0, 0}};
 
 class SocketLine : public SerialDevice {
  public:
-  SocketLine(int input, int output, bool telnet) : input_(input), output_(output) {
+  SocketLine(int input, int output, const TelnetLibrary* telnet)
+      : input_(input), output_(output), library_(telnet) {
     sockaddr_storage address{};
     socklen_t size = sizeof address;
     counts_unsent_ = ::getsockname(output, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
                      (address.ss_family == AF_INET || address.ss_family == AF_INET6);
-    if (telnet) telnet_ = telnet_init(kNoOptions, &on_event, TELNET_FLAG_PROXY, this);
+    if (library_ != nullptr) {
+      telnet_ = library_->init(kNoOptions, &on_event, TELNET_FLAG_PROXY, this);
+      if (telnet_ == nullptr) raise(ErrorCode::kDeviceUnavailable);
+    }
   }
   ~SocketLine() override {
-    if (telnet_ != nullptr) telnet_free(telnet_);
+    if (telnet_ != nullptr) library_->free(telnet_);
   }
   SocketLine(const SocketLine&) = delete;
   SocketLine& operator=(const SocketLine&) = delete;
@@ -69,7 +73,7 @@ class SocketLine : public SerialDevice {
     }
     const char c = static_cast<char>(byte);
     if (telnet_ != nullptr) {
-      telnet_send(telnet_, &c, 1);  // comes back through on_event
+      library_->send(telnet_, &c, 1);  // comes back through on_event
     } else {
       waiting_.push_back(c);
     }
@@ -82,7 +86,7 @@ class SocketLine : public SerialDevice {
       if (!raw) return {};
       if (telnet_ == nullptr) return {Received::Kind::kByte, *raw};
       const char c = static_cast<char>(*raw);
-      telnet_recv(telnet_, &c, 1);
+      library_->recv(telnet_, &c, 1);
     }
     const unsigned char byte = decoded_.front();
     decoded_.pop_front();
@@ -152,6 +156,7 @@ class SocketLine : public SerialDevice {
 
   int input_;
   int output_;
+  const TelnetLibrary* library_;
   telnet_t* telnet_ = nullptr;
   std::string waiting_;                // encoded, not yet taken by the socket
   std::deque<unsigned char> decoded_;  // the caller's data bytes, not yet read
@@ -164,7 +169,9 @@ class SocketLine : public SerialDevice {
 }  // namespace
 
 std::unique_ptr<SerialDevice> open_socket_line(int input, int output, bool telnet) {
-  return std::make_unique<SocketLine>(input, output, telnet);
+  const TelnetLibrary* library = nullptr;
+  if (telnet && (library = telnet_library()) == nullptr) raise(ErrorCode::kDeviceUnavailable);
+  return std::make_unique<SocketLine>(input, output, library);
 }
 
 }  // namespace murmlix

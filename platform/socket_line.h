@@ -14,7 +14,8 @@ namespace murmlix {
 // kept (a caller's UTF-8 character must not end an item on a 8Dh byte). Never a SIGPIPE; the
 // board keeps its caller: the socket is neither shut down nor closed nor flagged.
 //
-// With telnet, the socket speaks the telnet protocol as the board negotiated it: an FFh sent is
+// With telnet, the socket speaks the telnet protocol as the board negotiated it, through Debian's
+// libtelnet (Device unavailable when that is not installed): an FFh sent is
 // doubled, the caller's commands and negotiations are read and dropped (the door answers none
 // and starts none, so what the board agreed stays agreed), and the NUL or LF after a caller's
 // CR is read with it.
