@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -119,9 +120,8 @@ class TelnetBoardE2eTest : public ScratchDirectory {
     return door.has_value();
   }
 
-  // The client's screen as the caller sees it on a terminal of code page 437, rows as UTF-8
-  // without their trailing blanks.
-  std::vector<std::string> screen() {
+  // The client's screen as the caller sees it on a terminal of code page 437.
+  std::unique_ptr<EmulatedScreen> caller_screen() {
     std::string as_utf8;
     for (char c : client_->output()) {
       const auto byte = static_cast<unsigned char>(c);
@@ -131,11 +131,16 @@ class TelnetBoardE2eTest : public ScratchDirectory {
         as_utf8 += cp437_utf8(byte);
       }
     }
-    EmulatedScreen terminal;
-    terminal.catch_up(as_utf8);
+    auto terminal = std::make_unique<EmulatedScreen>();
+    terminal->catch_up(as_utf8);
+    return terminal;
+  }
+  // Its rows as UTF-8 without their trailing blanks, down to the last that is not empty.
+  std::vector<std::string> screen() {
+    const std::unique_ptr<EmulatedScreen> terminal = caller_screen();
     std::vector<std::string> rows;
     for (int row = 1; row <= EmulatedScreen::kRows; ++row) {
-      std::string text = terminal.text(row);
+      std::string text = terminal->text(row);
       rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
     }
     while (!rows.empty() && rows.back().empty()) rows.pop_back();
@@ -178,6 +183,12 @@ TEST_F(TelnetBoardE2eTest, TheCallerSeesTheRumorTheEndOfFileAndThenTheBoard) {
   ASSERT_NE(art, rows.end()) << shown(rows);
   ASSERT_NE(art + 1, rows.end());
   EXPECT_EQ(*(art + 1), kBoardLine) << shown(rows);
+  // In the rumor's colours: bright yellow, cyan, bright red.
+  const int art_row = static_cast<int>(art - rows.begin()) + 1;
+  const std::unique_ptr<EmulatedScreen> terminal = caller_screen();
+  EXPECT_EQ(terminal->colour(art_row, 1).foreground, 14);
+  EXPECT_EQ(terminal->colour(art_row, 6).foreground, 3);
+  EXPECT_EQ(terminal->colour(art_row, 14).foreground, 12);
   std::cout << "C1 screen of the caller:\n" << shown(rows);
   std::cout << "door start to rumor on screen: " << rumor_ms - door_started_ms_
             << " ms, to the board's line: " << board_ms - door_started_ms_ << " ms\n";
