@@ -5,6 +5,7 @@
 #include "build_config.h"
 #include "platform/posix_env.h"
 #include "platform/posix_terminal.h"
+#include "platform/run_settings.h"
 #include "platform/signals.h"
 #include "platform/standard_descriptors.h"
 #include "store/random_pick.h"
@@ -16,7 +17,7 @@ int main() {
   murmlix::install_signal_handlers();
   murmlix::PosixTerminal terminal;
   murmlix::LineConsole console(terminal);
-  murmlix::Env& env = murmlix::posix_env();
+  murmlix::PosixEnv env(murmlix::read_run_settings());
   try {
     murmlix::write_rumor_output(env, murmlix::random_pick(env));
     murmlix::print_line(console.model(), std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") +

@@ -1,5 +1,7 @@
 // A serial port as the port logic drives it: line settings, the modem-control lines, one byte
 // at a time each way, and the waits. It never blocks except in wait_for_input() and pause().
+// Besides a port, COM1 may be a line the door inherits (a socket, the standard streams): the
+// same seam, with the modem lines as such a line has them.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +19,8 @@ struct LineSettings {
   bool operator==(const LineSettings&) const = default;
 };
 
-// The lines the other end drives. A link without modem-control lines has them all on.
+// The lines the other end drives. A link without modem-control lines has them all on; one that
+// the other end has closed or reset has DSR and CD off.
 struct ModemLines {
   bool cts = true;
   bool dsr = true;
@@ -33,7 +36,8 @@ struct Received {
 
 class SerialDevice {
  public:
-  // Gives the port back at once: DTR and RTS dropped, bytes not yet sent discarded.
+  // Gives the line back at once. A port it opened: DTR and RTS dropped, bytes not yet sent
+  // discarded. A line the door inherited stays connected, for the board to go on with.
   virtual ~SerialDevice() = default;
 
   virtual void configure(const LineSettings& settings) = 0;
@@ -48,8 +52,8 @@ class SerialDevice {
 
   // What has arrived, kind kNothing when nothing has.
   virtual Received try_read() = 0;
-  // Blocks, without limit, until try_read() may have something.
-  virtual void wait_for_input() = 0;
+  // Blocks until try_read() may have something, for at most timeout_ms.
+  virtual void wait_for_input(int timeout_ms) = 0;
 
   // Sleeps; the port logic polls the lines and the output queue between pauses.
   virtual void pause(int milliseconds) = 0;

@@ -2,6 +2,7 @@
 #include "murmlix/traps.h"
 #include "platform/posix_env.h"
 #include "platform/posix_terminal.h"
+#include "platform/run_settings.h"
 #include "platform/signals.h"
 #include "platform/standard_descriptors.h"
 #include "platform/terminfo_capabilities.h"
@@ -10,9 +11,10 @@
 int main(int argc, char** argv) {
   murmlix::make_standard_descriptors_safe();
   murmlix::install_signal_handlers();
+  murmlix::PosixEnv env(murmlix::read_run_settings());
   murmlix::PosixTerminal terminal(murmlix::capabilities_from_environment);
   murmlix::StandardConsole console(terminal);
-  murmlix::Context run{murmlix::posix_env(), console.model(), console, console.keyboard()};
+  murmlix::Context run{env, console.model(), console, console.keyboard()};
   const std::string word = murmlix::option_word(argc, argv);
   murmlix::run_trapped(run, [&] { murmlix::dispatch(run, word); });
   return 0;

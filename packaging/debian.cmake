@@ -1,7 +1,8 @@
 # `cpack -G DEB` in the build directory makes the Debian package: the two programs, their
 # manual pages, the copyright file and changelog Debian asks of every package, and bash
 # completion for murmlix, under /usr, depending on what dpkg-shlibdeps finds they link (only the
-# C library) and on libtinfo6, which murmlix loads for its full screens.
+# C library), on libtinfo6, which murmlix loads for its full screens, and on libtelnet2, which it
+# loads for a caller on a telnet board.
 set(MURMLIX_MAINTAINER "Murmlix maintainers <murmlix@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 
@@ -26,7 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libtinfo6)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtinfo6, libtelnet2")
 
 # Debian's copyright file (machine-readable format) carries LICENSE's own text: indented, with
 # " ." for a blank line.

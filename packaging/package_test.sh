@@ -17,9 +17,9 @@ deb="${debs[0]}"
 
 [ "$(dpkg-deb -f "$deb" Package)" = murmlix ] || fail "package name"
 depends="$(dpkg-deb -f "$deb" Depends)"
-# libtinfo6 is loaded, not linked: dpkg-shlibdeps cannot see it.
-[[ "$depends" =~ ^libtinfo6,\ libc6\ \(\>=\ [0-9.]+\)$ ]] ||
-  fail "Depends should be libc6 and libtinfo6: '$depends'"
+# libtinfo6 and libtelnet2 are loaded, not linked: dpkg-shlibdeps cannot see them.
+[[ "$depends" =~ ^libtinfo6,\ libtelnet2,\ libc6\ \(\>=\ [0-9.]+\)$ ]] ||
+  fail "Depends should be libc6, libtinfo6 and libtelnet2: '$depends'"
 # Files belong to root whoever builds the package.
 if dpkg-deb -c "$deb" | awk '$2 != "root/root"' | grep .; then fail "files not owned by root"; fi
 

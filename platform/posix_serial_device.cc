@@ -10,7 +10,8 @@
 #include <utility>
 
 #include "common/error.h"
-#include "platform/system_console.h"
+#include "platform/descriptor_io.h"
+#include "platform/terminal_mode.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {
@@ -121,35 +122,49 @@ void set_line_termios(termios& t, const LineSettings& settings) {
 
 namespace {
 
+// The descriptors of a tty line: one the program opened and owns, or an inherited one (maybe
+// apart for reading and writing), never closed here.
+struct TtyEnds {
+  UniqueFd owned;
+  int input = -1;
+  int output = -1;
+};
+
 class PosixSerialDevice : public SerialDevice {
  public:
-  PosixSerialDevice(UniqueFd fd, const termios& at_open, bool has_modem_lines)
-      : fd_(std::move(fd)), at_open_(at_open), has_modem_lines_(has_modem_lines) {}
+  PosixSerialDevice(TtyEnds ends, const termios& at_open, bool has_modem_lines)
+      : ends_(std::move(ends)),
+        at_open_(at_open),
+        has_modem_lines_(has_modem_lines),
+        kept_(ends_.input, at_open, has_modem_lines && owns_port()) {}
 
   ~PosixSerialDevice() override {
     int queued = 0;
-    if (::ioctl(fd_.get(), TIOCOUTQ, &queued) == 0 && queued > 0) ::tcflush(fd_.get(), TCOFLUSH);
+    if (owns_port() && ::ioctl(output(), TIOCOUTQ, &queued) == 0 && queued > 0) {
+      ::tcflush(output(), TCOFLUSH);
+    }
     // The lines go down by hand and before the settings go back: those may lack HUPCL, and then
     // the last close would leave DTR up.
-    if (has_modem_lines_) ::ioctl(fd_.get(), TIOCMBIC, &kControlLines);
+    if (has_modem_lines_ && owns_port()) ::ioctl(input(), TIOCMBIC, &kControlLines);
     // The output is drained or discarded by now, so the settings go back at once. A tty hung up
     // meanwhile refuses them; nobody is left on it to mind.
-    ::tcsetattr(fd_.get(), TCSANOW, &at_open_);
+    ::tcsetattr(input(), TCSANOW, &at_open_);
   }
 
   void configure(const LineSettings& settings) override {
     termios t{};
-    if (::tcgetattr(fd_.get(), &t) != 0) raise(ErrorCode::kDeviceIoError);
+    if (::tcgetattr(input(), &t) != 0) raise(ErrorCode::kDeviceIoError);
     set_line_termios(t, settings);
-    if (::tcsetattr(fd_.get(), TCSANOW, &t) != 0 && !only_format_refused(t)) {
+    if (::tcsetattr(input(), TCSANOW, &t) != 0 && !only_format_refused(t)) {
       raise(ErrorCode::kDeviceIoError);
     }
-    watch_ = ReceiveErrorWatch(read_counts(fd_.get()), settings.parity != Parity::kNone);
+    watch_ = ReceiveErrorWatch(read_counts(input()), settings.parity != Parity::kNone);
   }
 
+  // On an inherited terminal DTR stays as the board set it: dropping it would hang up its caller.
   void set_control_lines(bool on) override {
-    if (!has_modem_lines_) return;
-    if (::ioctl(fd_.get(), on ? TIOCMBIS : TIOCMBIC, &kControlLines) != 0) {
+    if (!has_modem_lines_ || !owns_port()) return;
+    if (::ioctl(input(), on ? TIOCMBIS : TIOCMBIC, &kControlLines) != 0) {
       raise(ErrorCode::kDeviceIoError);
     }
   }
@@ -157,24 +172,27 @@ class PosixSerialDevice : public SerialDevice {
   ModemLines modem_lines() override {
     if (!has_modem_lines_) return {};
     int bits = 0;
-    if (::ioctl(fd_.get(), TIOCMGET, &bits) != 0) raise(ErrorCode::kDeviceIoError);
+    if (::ioctl(input(), TIOCMGET, &bits) != 0) raise(ErrorCode::kDeviceIoError);
     return {(bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0, (bits & TIOCM_CD) != 0};
   }
 
   std::size_t output_queued() override {
     int queued = 0;
-    if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0) raise(ErrorCode::kDeviceIoError);
+    if (::ioctl(output(), TIOCOUTQ, &queued) != 0) raise(ErrorCode::kDeviceIoError);
     // The driver's count leaves out the UART's own FIFO and shift register.
     unsigned int status = 0;
-    if (queued == 0 && ::ioctl(fd_.get(), TIOCSERGETLSR, &status) == 0 &&
+    if (queued == 0 && ::ioctl(output(), TIOCSERGETLSR, &status) == 0 &&
         (status & TIOCSER_TEMT) == 0) {
       return 1;
     }
     return static_cast<std::size_t>(queued);
   }
 
+  // Asked first whether the byte fits: an inherited descriptor may block, and its flags are the
+  // board's. A tty output stopped or full takes nothing.
   bool try_write(unsigned char byte) override {
-    ssize_t written = ::write(fd_.get(), &byte, 1);
+    if (!ready(output(), POLLOUT, 0)) return false;
+    ssize_t written = ::write(output(), &byte, 1);
     if (written == 1) return true;
     if (written < 0 && (errno == EAGAIN || errno == EINTR)) return false;
     raise(ErrorCode::kDeviceIoError);
@@ -189,33 +207,33 @@ class PosixSerialDevice : public SerialDevice {
       marked = true;
       byte = next_byte();
     }
-    return watch_.judge(byte, marked,
-                        watch_.has_counters() ? read_counts(fd_.get()) : std::nullopt);
+    return watch_.judge(byte, marked, watch_.has_counters() ? read_counts(input()) : std::nullopt);
   }
 
-  void wait_for_input() override {
-    pollfd wanted{fd_.get(), POLLIN, 0};
-    while (::poll(&wanted, 1, -1) < 0) {
-      if (errno != EINTR) raise(ErrorCode::kDeviceIoError);
-    }
-  }
+  void wait_for_input(int timeout_ms) override { ready(input(), POLLIN, timeout_ms); }
 
   void pause(int milliseconds) override { ::poll(nullptr, 0, milliseconds); }
 
  private:
+  bool owns_port() const { return ends_.owned.valid(); }
+  int input() const { return ends_.input; }
+  int output() const { return ends_.output; }
+
   // A pseudo-terminal keeps 8 data bits and no parity whatever is asked, and the C library
   // then reports EINVAL. Bytes pass whole there, so only the rest of the settings must hold.
   bool only_format_refused(const termios& wanted) {
     termios now{};
-    return errno == EINVAL && !has_modem_lines_ && ::tcgetattr(fd_.get(), &now) == 0 &&
+    return errno == EINVAL && !has_modem_lines_ && ::tcgetattr(input(), &now) == 0 &&
            now.c_iflag == wanted.c_iflag && now.c_lflag == wanted.c_lflag &&
            now.c_oflag == wanted.c_oflag && ::cfgetospeed(&now) == ::cfgetospeed(&wanted);
   }
 
-  // One byte, never more, so what follows stays for the next reader.
+  // One byte, never more, so what follows stays for the next reader; asked first whether one
+  // is there, as for a write. A hang-up reads as the end of the input.
   std::optional<unsigned char> read_byte() {
+    if (!ready(input(), POLLIN, 0)) return std::nullopt;
     unsigned char byte = 0;
-    ssize_t n = ::read(fd_.get(), &byte, 1);
+    ssize_t n = ::read(input(), &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return std::nullopt;
     raise(ErrorCode::kDeviceIoError);  // hung up
@@ -225,15 +243,24 @@ class PosixSerialDevice : public SerialDevice {
   unsigned char next_byte() {
     for (;;) {
       if (std::optional<unsigned char> byte = read_byte()) return *byte;
-      wait_for_input();
+      wait_for_input(-1);
     }
   }
 
-  UniqueFd fd_;
+  TtyEnds ends_;
   termios at_open_;
   bool has_modem_lines_;
+  KeptTerminalSettings kept_;  // for an ending signal
   ReceiveErrorWatch watch_{std::nullopt, false};
 };
+
+// Whether the tty has modem-control lines; Device unavailable when asking fails otherwise.
+bool has_modem_lines(int fd) {
+  int bits = 0;
+  if (::ioctl(fd, TIOCMGET, &bits) == 0) return true;
+  if (errno != ENOTTY && errno != EINVAL) raise(ErrorCode::kDeviceUnavailable);
+  return false;
+}
 
 }  // namespace
 
@@ -241,19 +268,17 @@ std::unique_ptr<SerialDevice> open_posix_serial_device(const std::string& path) 
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   termios at_open{};
   if (!fd.valid() || ::tcgetattr(fd.get(), &at_open) != 0) raise(ErrorCode::kDeviceUnavailable);
-  int bits = 0;
-  bool has_modem_lines = ::ioctl(fd.get(), TIOCMGET, &bits) == 0;
-  if (!has_modem_lines && errno != ENOTTY && errno != EINVAL) {
-    raise(ErrorCode::kDeviceUnavailable);
-  }
-  return std::make_unique<PosixSerialDevice>(std::move(fd), at_open, has_modem_lines);
+  const bool modem_lines = has_modem_lines(fd.get());
+  const int descriptor = fd.get();
+  return std::make_unique<PosixSerialDevice>(TtyEnds{std::move(fd), descriptor, descriptor},
+                                             at_open, modem_lines);
 }
 
-std::unique_ptr<SerialDevice> open_com1(const char* named, const std::string& default_path,
-                                        const std::string& console_list) {
-  if (named != nullptr) return open_posix_serial_device(named);
-  if (is_enabled_console(default_path, console_list)) raise(ErrorCode::kDeviceUnavailable);
-  return open_posix_serial_device(default_path);
+std::unique_ptr<SerialDevice> open_inherited_terminal(int input, int output) {
+  termios at_open{};
+  if (::tcgetattr(input, &at_open) != 0) raise(ErrorCode::kDeviceUnavailable);
+  return std::make_unique<PosixSerialDevice>(TtyEnds{UniqueFd(), input, output}, at_open,
+                                             has_modem_lines(input));
 }
 
 }  // namespace murmlix

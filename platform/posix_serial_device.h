@@ -16,11 +16,12 @@ namespace murmlix {
 // settings back as they were at open, so a console or a door's caller gets the tty back as it was.
 std::unique_ptr<SerialDevice> open_posix_serial_device(const std::string& path);
 
-// COM1: the tty named, when one is named; otherwise default_path, unless the list of consoles at
-// console_list has it enabled. Then it is Device unavailable and never opened: a program run by
-// mistake must not reprogram the kernel's console.
-std::unique_ptr<SerialDevice> open_com1(const char* named, const std::string& default_path,
-                                        const std::string& console_list);
+// COM1 on a terminal the door inherited (a drop file's serial handle, the standard streams, a
+// descriptor by number): read from input, written to output, two descriptors of one tty or the
+// same one. Its settings are applied and put back as for a path, also on an ending signal, but
+// the board keeps its caller: DTR never dropped, the descriptors neither closed nor flagged,
+// output the board queued never discarded. Device unavailable when input is no tty.
+std::unique_ptr<SerialDevice> open_inherited_terminal(int input, int output);
 
 // Raw bytes both ways at the settings' speed and character format; framing, parity and break
 // errors marked in the stream (0FFh 00h byte, a real 0FFh doubled). No flow control by the

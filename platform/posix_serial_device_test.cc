@@ -143,7 +143,7 @@ TEST_F(PosixSerialDeviceTest, BytesPassUnchangedAndOnlyOneIsReadAtATime) {
   write_master(std::string("a\xFF\r\0,rest", 9));
   std::string in;
   for (int i = 0; i < 5; ++i) {
-    device_->wait_for_input();
+    device_->wait_for_input(1000);
     Received next = device_->try_read();
     EXPECT_EQ(next.kind, Kind::kByte);
     in.push_back(static_cast<char>(next.byte));
@@ -159,13 +159,13 @@ TEST_F(PosixSerialDeviceTest, WaitForInputSleepsUntilAByteComesAndWakesOnAHangUp
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     write_master("x");
   });
-  device_->wait_for_input();
+  device_->wait_for_input(-1);
   caller.join();
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140));
   EXPECT_EQ(device_->try_read().byte, 'x');
 
   ::close(std::exchange(master_, -1));
-  device_->wait_for_input();
+  device_->wait_for_input(-1);
   EXPECT_EQ(test::raised_code([&] { device_->try_read(); }), ErrorCode::kDeviceIoError);
 }
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix_serial_device.h"
+#include "platform/com1_line.h"
 #include "testing/raised_code.h"
 #include "testing/scratch_directory.h"
 
@@ -118,8 +118,10 @@ TEST_F(SystemConsoleTest, TheDefaultComOneIsRefusedUnopenedWhenItIsAnEnabledCons
     const std::string modes_before = tty_modes();
     OpenWatch watch(tty_path_);
     std::unique_ptr<SerialDevice> device;
-    const std::optional<ErrorCode> raised = test::raised_code(
-        [&] { device = open_com1(c.named ? tty_path_.c_str() : nullptr, tty_path_, kList); });
+    const std::optional<ErrorCode> raised = test::raised_code([&] {
+      device =
+          open_com1(choose_com1(nullptr, c.named ? tty_path_.c_str() : nullptr), tty_path_, kList);
+    });
     EXPECT_EQ(raised, c.opens ? std::nullopt : std::optional(ErrorCode::kDeviceUnavailable));
     EXPECT_EQ(device != nullptr, c.opens);
     EXPECT_EQ(watch.opened(), c.opens);

@@ -1,5 +1,6 @@
 #include "platform/terminal_mode.h"
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,13 +15,14 @@ namespace murmlix {
 namespace {
 
 // Saved settings live in fixed slots, so a signal handler can restore them without locks or
-// allocation. A program holds one terminal; a few slots leave room for nesting.
+// allocation. A program holds one terminal and COM1; a few slots leave room for nesting.
 enum SlotState : int { kFree, kFilling, kSaved };
 
 struct SavedMode {
   std::atomic<int> state{kFree};
   int fd = -1;
   termios settings{};
+  bool drop_control_lines = false;
   unsigned long order = 0;  // later raw modes were saved over earlier ones: undo them first
 };
 
@@ -54,18 +56,25 @@ int claim_slot() {
   raise(ErrorCode::kTooManyFiles);
 }
 
+int save_settings(int fd, const termios& settings, bool drop_control_lines) {
+  int slot = claim_slot();
+  SavedMode& saved = saved_modes[slot];
+  saved.fd = fd;
+  saved.settings = settings;
+  saved.drop_control_lines = drop_control_lines;
+  saved.order = saves_so_far.fetch_add(1) + 1;
+  saved.state.store(kSaved);
+  return slot;
+}
+
 }  // namespace
 
 TerminalRawMode::TerminalRawMode(int fd) {
   if (!::isatty(fd)) return;
   termios original{};
   if (::tcgetattr(fd, &original) != 0) raise_errno(errno);
-  int slot = claim_slot();
+  int slot = save_settings(fd, original, false);
   SavedMode& saved = saved_modes[slot];
-  saved.fd = fd;
-  saved.settings = original;
-  saved.order = saves_so_far.fetch_add(1) + 1;
-  saved.state.store(kSaved);
   if (apply(fd, raw_settings(original)) != 0) {
     int error = errno;
     saved.state.store(kFree);
@@ -88,6 +97,11 @@ void TerminalRawMode::take_again() {
   if (holds_terminal(saved.fd)) apply(saved.fd, raw_settings(saved.settings));
 }
 
+KeptTerminalSettings::KeptTerminalSettings(int fd, const termios& settings, bool drop_control_lines)
+    : slot_(save_settings(fd, settings, drop_control_lines)) {}
+
+KeptTerminalSettings::~KeptTerminalSettings() { saved_modes[slot_].state.store(kFree); }
+
 void restore_terminal_modes() noexcept {
   int saved_errno = errno;
   unsigned long restored_down_to = std::numeric_limits<unsigned long>::max();
@@ -98,7 +112,11 @@ void restore_terminal_modes() noexcept {
       if (newest == nullptr || saved.order > newest->order) newest = &saved;
     }
     if (newest == nullptr) break;
-    if (holds_terminal(newest->fd)) apply(newest->fd, newest->settings);
+    if (holds_terminal(newest->fd)) {
+      static constexpr int kControlLines = TIOCM_DTR | TIOCM_RTS;
+      if (newest->drop_control_lines) ::ioctl(newest->fd, TIOCMBIC, &kControlLines);
+      apply(newest->fd, newest->settings);
+    }
     restored_down_to = newest->order;
   }
   errno = saved_errno;

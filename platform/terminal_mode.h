@@ -3,6 +3,8 @@
 // 19 and 13). Output processing is left alone, so "\n" still returns to column 1.
 #pragma once
 
+#include <termios.h>
+
 namespace murmlix {
 
 class TerminalRawMode {
@@ -23,7 +25,22 @@ class TerminalRawMode {
   int slot_ = -1;  // where the settings to restore are kept
 };
 
-// Gives every terminal a live TerminalRawMode holds its saved settings back, newest first,
+// A terminal's settings for restore_terminal_modes() to put back, for as long as it lives: a
+// line the program sets up itself (COM1) keeps the settings it found. With drop_control_lines
+// the handler drops DTR and RTS first, as closing a port the program opened does.
+class KeptTerminalSettings {
+ public:
+  KeptTerminalSettings(int fd, const termios& settings, bool drop_control_lines);
+  ~KeptTerminalSettings();
+  KeptTerminalSettings(const KeptTerminalSettings&) = delete;
+  KeptTerminalSettings& operator=(const KeptTerminalSettings&) = delete;
+
+ private:
+  int slot_;
+};
+
+// Gives every terminal a live TerminalRawMode or KeptTerminalSettings holds its saved settings
+// back, newest first,
 // except one whose foreground another process group holds: its modes are that group's now.
 // Async-signal-safe: a handler calls it before it ends or stops the program.
 void restore_terminal_modes() noexcept;

@@ -65,8 +65,12 @@ class FakeSerialDevice : public SerialDevice {
     return next;
   }
 
-  void wait_for_input() override {
-    if (link_.arriving.empty()) throw std::logic_error("waits for input that never comes");
+  // With nothing arriving and nothing scripted to happen meanwhile, the port would wait for
+  // ever: a test fault.
+  void wait_for_input(int timeout_ms) override {
+    if (!link_.arriving.empty()) return;
+    if (!link_.after_pause) throw std::logic_error("waits for input that never comes");
+    pause(timeout_ms);
   }
 
   void pause(int milliseconds) override {

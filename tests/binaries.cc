@@ -17,6 +17,7 @@ Outcome run_program(const char* path, const Invocation& run) {
   command.environment_changes.insert(command.environment_changes.end(),
                                      run.environment_changes.begin(),
                                      run.environment_changes.end());
+  command.inherited = run.inherited;
   return run_command(command);
 }
 

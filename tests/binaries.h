@@ -16,6 +16,7 @@ struct Invocation {
   std::vector<std::string> args;
   bool pinned_time = false;
   std::vector<std::string> environment_changes = {};
+  std::vector<Inherited> inherited = {};
 };
 
 Outcome run_murmlix(const Invocation& run);

@@ -55,6 +55,14 @@ Outcome run_command(const Command& command) {
   }
   pid_t pid = fork();
   if (pid == 0) {
+    // Out of the way of the numbers below, until those are free.
+    constexpr int kParked = 1000;
+    for (std::size_t i = 0; i < command.inherited.size(); ++i) {
+      if (fcntl(command.inherited[i].ours, F_DUPFD_CLOEXEC, kParked + static_cast<int>(i)) !=
+          kParked + static_cast<int>(i)) {
+        _exit(124);
+      }
+    }
     if (!command.directory.empty() && chdir(command.directory.c_str()) != 0) _exit(126);
     if (command.input.empty()) {
       int null_fd = open("/dev/null", O_RDONLY);
@@ -66,7 +74,11 @@ Outcome run_command(const Command& command) {
     dup2(err_pipe[1], STDERR_FILENO);
     // Nothing but the three standard streams, whatever the test runner left open: a limit on
     // descriptors then means what it says.
-    close_range(3, ~0U, 0);
+    close_range(3, kParked - 1, 0);
+    for (std::size_t i = 0; i < command.inherited.size(); ++i) {
+      if (dup2(kParked + static_cast<int>(i), command.inherited[i].theirs) < 0) _exit(124);
+    }
+    close_range(kParked, ~0U, 0);
     for (int descriptor : command.closed) close(descriptor);
     for (const ResourceLimit& limit : command.limits) {
       rlimit value;
@@ -77,6 +89,7 @@ Outcome run_command(const Command& command) {
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (command.on_start) command.on_start(pid);
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ struct ResourceLimit {
   rlim_t soft;
 };
 
+// A descriptor of the test's that the program inherits, under the number it expects (0 and 1
+// take the place of the standard streams).
+struct Inherited {
+  int ours;
+  int theirs;
+};
+
 struct Command {
   std::vector<std::string> argv;                 // argv[0] is the program's path
   std::filesystem::path directory;               // the program's current directory
@@ -23,6 +31,8 @@ struct Command {
   int timeout_ms = 20000;
   std::vector<ResourceLimit> limits = {};  // set in the child before exec
   std::vector<int> closed = {};            // standard descriptors the program starts without
+  std::vector<Inherited> inherited = {};
+  std::function<void(pid_t)> on_start = {};  // called with the program's id once it runs
 };
 
 struct Outcome {

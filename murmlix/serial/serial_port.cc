@@ -1,6 +1,7 @@
 #include "murmlix/serial/serial_port.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "common/error.h"
@@ -16,6 +17,11 @@ constexpr std::size_t kTransmitBufferBytes = 512;
 constexpr int kHangUpPauseMs = 55;
 constexpr int kTabWidth = 8;
 constexpr unsigned char kEndOfFile = 0x1A;
+
+// Whole clock steps since start_step, times 55 ms.
+std::uint64_t elapsed_ms(Env& env, std::uint64_t start_step) {
+  return (env.monotonic_ms() / kClockStepMs - start_step) * kClockStepMs;
+}
 
 }  // namespace
 
@@ -55,7 +61,9 @@ unsigned char SerialPort::receive() {
       case Received::Kind::kBufferOverflow:
         raise(ErrorCode::kCommunicationBufferOverflow);
       case Received::Kind::kNothing:
-        device_->wait_for_input();
+        if (!caller_on_line()) raise(ErrorCode::kDeviceTimeout);
+        // Never past the next clock step, so a caller who hangs up is seen in time.
+        device_->wait_for_input(static_cast<int>(kClockStepMs));
         break;
     }
   }
@@ -63,7 +71,10 @@ unsigned char SerialPort::receive() {
 
 void SerialPort::close() {
   if (settings_.ascii) send_ascii(kEndOfFile);
-  while (device_->output_queued() > 0 && watched_lines_on()) device_->pause(kPollMs);
+  while (device_->output_queued() > 0 && watched_lines_on()) {
+    if (!output_moving()) raise(ErrorCode::kDeviceTimeout);
+    device_->pause(kPollMs);
+  }
   device_->pause(kHangUpPauseMs);
   device_->set_control_lines(false);
   device_.reset();
@@ -87,8 +98,7 @@ bool SerialPort::comes_on(Line line, int timeout_ms) {
   const std::uint64_t start_step = env_.monotonic_ms() / kClockStepMs;
   for (;;) {
     const std::uint64_t now = env_.monotonic_ms();
-    const std::uint64_t elapsed_ms = (now / kClockStepMs - start_step) * kClockStepMs;
-    if (elapsed_ms >= static_cast<std::uint64_t>(timeout_ms)) return false;
+    if (elapsed_ms(env_, start_step) >= static_cast<std::uint64_t>(timeout_ms)) return false;
     // Never past the next step, so a wait ends as soon as the clock reaches its time-out.
     device_->pause(static_cast<int>(std::min(kPollMs, kClockStepMs - now % kClockStepMs)));
     if (is_on(line)) return true;
@@ -99,6 +109,21 @@ bool SerialPort::watched_lines_on() {
   return (settings_.cts_timeout_ms == 0 || comes_on(Line::kCts, settings_.cts_timeout_ms)) &&
          (settings_.dsr_timeout_ms == 0 || comes_on(Line::kDsr, settings_.dsr_timeout_ms)) &&
          (settings_.cd_timeout_ms == 0 || comes_on(Line::kCd, settings_.cd_timeout_ms));
+}
+
+bool SerialPort::caller_on_line() {
+  return (settings_.dsr_timeout_ms == 0 || comes_on(Line::kDsr, settings_.dsr_timeout_ms)) &&
+         (settings_.cd_timeout_ms == 0 || comes_on(Line::kCd, settings_.cd_timeout_ms));
+}
+
+bool SerialPort::output_moving() {
+  const std::size_t queued = device_->output_queued();
+  if (queued < queued_when_moved_) {
+    queued_when_moved_ = queued;
+    output_moved_step_ = env_.monotonic_ms() / kClockStepMs;
+  }
+  return elapsed_ms(env_, output_moved_step_) <
+         static_cast<std::uint64_t>(settings_.open_wait_ms());
 }
 
 void SerialPort::send_ascii(unsigned char byte) {
@@ -123,7 +148,13 @@ void SerialPort::send_ascii(unsigned char byte) {
 void SerialPort::queue(unsigned char byte) {
   for (;;) {
     if (!watched_lines_on()) raise(ErrorCode::kDeviceTimeout);
-    if (device_->output_queued() < kTransmitBufferBytes && device_->try_write(byte)) return;
+    if (device_->output_queued() < kTransmitBufferBytes && device_->try_write(byte)) {
+      // Taken: the wait for the next move starts here, from whatever is queued now.
+      output_moved_step_ = env_.monotonic_ms() / kClockStepMs;
+      queued_when_moved_ = SIZE_MAX;
+      return;
+    }
+    if (!output_moving()) raise(ErrorCode::kDeviceTimeout);
     device_->pause(kPollMs);
   }
 }

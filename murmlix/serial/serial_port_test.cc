@@ -162,6 +162,74 @@ TEST_F(SerialPortTest, CloseStopsWaitingForTheQueueWhenALineStaysOff) {
   EXPECT_TRUE(link.released);
 }
 
+// A caller who stops reading: the queue never gets shorter. Each wait counts from the last byte
+// the line took, for the open wait (10 s at C1's settings).
+TEST_F(SerialPortTest, OutputThatMakesNoProgressForTheOpenWaitIsADeviceTimeout) {
+  const struct {
+    std::size_t sent;
+    bool in_close;
+  } cases[] = {{600, false}, {100, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    env.com1.emplace();
+    env.com1->sent_per_pause = 0;
+    env.clock_ms = 0;
+    SerialPort port(env, "COM1: ,n,8,1,CS30,ASC");
+    std::uint64_t last_taken_ms = 0;
+    env.com1->after_write = [&] { last_taken_ms = env.clock_ms; };
+    EXPECT_EQ(test::raised_code([&] {
+                port.send(std::string(c.sent, 'x'));
+                port.close();
+              }),
+              ErrorCode::kDeviceTimeout);
+    EXPECT_EQ(env.com1->written.size(), c.in_close ? c.sent + 1 : 512u);
+    EXPECT_GE(env.clock_ms - last_taken_ms, 10000u);
+    EXPECT_LT(env.clock_ms - last_taken_ms, 10000u + 55u);
+  }
+}
+
+TEST_F(SerialPortTest, OutputThatKeepsMovingHoweverSlowlyIsWaitedFor) {
+  link.sent_per_pause = 0;
+  link.after_pause = [&] {
+    // One byte every 9 s: the queue moves within every open wait.
+    if (env.clock_ms % 9000 < 5 && link.unsent > 0) --link.unsent;
+  };
+  SerialPort port(env, "COM1: ,n,8,1,CS30,ASC");
+  port.send(std::string(514, 'x'));
+  port.close();
+  EXPECT_EQ(link.written.size(), 515u);
+  EXPECT_GT(env.clock_ms, 3 * 9000u);
+}
+
+// E waits without limit for a caller who stays on the line, and ends when the carrier goes.
+TEST_F(SerialPortTest, ReceiveWaitsForACallerOnTheLineAndFailsOnceTheCarrierIsGone) {
+  const struct {
+    bool ModemLines::*drops;  // nullptr: the caller stays and types after a minute
+    std::optional<ErrorCode> raised;
+    std::uint64_t clock_ms;
+  } cases[] = {
+      {nullptr, std::nullopt, 60005},
+      {&ModemLines::cd, ErrorCode::kDeviceTimeout, 60000 + 1540},
+      {&ModemLines::dsr, ErrorCode::kDeviceTimeout, 60000 + 1045},
+  };
+  for (const auto& c : cases) {
+    env.com1.emplace();
+    env.clock_ms = 0;
+    test::FakeSerialLink& line = *env.com1;
+    SerialPort port(env, "com1: ,,,,CD1500");
+    line.after_pause = [&] {
+      if (env.clock_ms < 60000 || !line.arriving.empty()) return;
+      if (c.drops) {
+        line.lines.*c.drops = false;
+      } else {
+        line.arriving.push_back({Received::Kind::kByte, 'y'});
+      }
+    };
+    EXPECT_EQ(test::raised_code([&] { EXPECT_EQ(port.receive(), 'y'); }), c.raised);
+    EXPECT_NEAR(static_cast<double>(env.clock_ms), static_cast<double>(c.clock_ms), 55.0);
+  }
+}
+
 TEST_F(SerialPortTest, ReceiveWaitsForBytesLetsParityErrorsThroughAndReportsLineErrors) {
   using Kind = Received::Kind;
   const struct {

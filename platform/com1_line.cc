@@ -1,0 +1,104 @@
+#include "platform/com1_line.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/error.h"
+#include "platform/door32_drop_file.h"
+#include "platform/posix_serial_device.h"
+#include "platform/socket_line.h"
+#include "platform/stream_line.h"
+#include "platform/system_console.h"
+
+namespace murmlix {
+namespace {
+
+enum class Descriptor { kClosed, kTerminal, kSocket, kOther };
+
+// What fd is; only a connected stream socket counts as one.
+Descriptor what_is(int fd) {
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0) return Descriptor::kClosed;
+  if (S_ISCHR(status.st_mode) && ::isatty(fd)) return Descriptor::kTerminal;
+  if (!S_ISSOCK(status.st_mode)) return Descriptor::kOther;
+  int type = 0;
+  socklen_t size = sizeof type;
+  sockaddr_storage peer{};
+  socklen_t peer_size = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM ||
+      ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
+    return Descriptor::kOther;
+  }
+  return Descriptor::kSocket;
+}
+
+std::unique_ptr<SerialDevice> open_descriptor(int fd, bool telnet) {
+  switch (what_is(fd)) {
+    case Descriptor::kSocket:
+      return open_socket_line(fd, fd, telnet);
+    case Descriptor::kTerminal:
+      if (!telnet) return open_inherited_terminal(fd, fd);
+      break;
+    case Descriptor::kClosed:
+    case Descriptor::kOther:
+      break;
+  }
+  raise(ErrorCode::kDeviceUnavailable);
+}
+
+std::unique_ptr<SerialDevice> open_drop_file(const std::string& path) {
+  const std::optional<DoorConnection> connection = read_door32(path);
+  if (!connection) raise(ErrorCode::kDeviceUnavailable);
+  const Descriptor wanted = connection->type == DoorConnection::Type::kTelnet
+                                ? Descriptor::kSocket
+                                : Descriptor::kTerminal;
+  // Local: the sysop at the board's own console, no caller on a line.
+  if (connection->type == DoorConnection::Type::kLocal ||
+      what_is(connection->descriptor) != wanted) {
+    raise(ErrorCode::kDeviceUnavailable);
+  }
+  return open_descriptor(connection->descriptor, wanted == Descriptor::kSocket);
+}
+
+// Whatever the streams are: a terminal on both as a tty line, a socket on both as a socket
+// line, anything else as they come.
+std::unique_ptr<SerialDevice> open_standard_streams() {
+  const Descriptor input = what_is(STDIN_FILENO);
+  const Descriptor output = what_is(STDOUT_FILENO);
+  if (input == Descriptor::kTerminal && output == Descriptor::kTerminal) {
+    return open_inherited_terminal(STDIN_FILENO, STDOUT_FILENO);
+  }
+  if (input == Descriptor::kSocket && output == Descriptor::kSocket) {
+    return open_socket_line(STDIN_FILENO, STDOUT_FILENO, false);
+  }
+  if (input == Descriptor::kClosed || output == Descriptor::kClosed) {
+    raise(ErrorCode::kDeviceUnavailable);
+  }
+  return open_stream_line(STDIN_FILENO, STDOUT_FILENO);
+}
+
+}  // namespace
+
+std::unique_ptr<SerialDevice> open_com1(const Com1Choice& choice, const std::string& default_path,
+                                        const std::string& console_list) {
+  using Kind = Com1Choice::Kind;
+  switch (choice.kind) {
+    case Kind::kDefaultDevice:
+      if (is_enabled_console(default_path, console_list)) raise(ErrorCode::kDeviceUnavailable);
+      return open_posix_serial_device(default_path);
+    case Kind::kDevice:
+      return open_posix_serial_device(choice.path);
+    case Kind::kDropFile:
+      return open_drop_file(choice.path);
+    case Kind::kStandardStreams:
+      return open_standard_streams();
+    case Kind::kDescriptor:
+      return open_descriptor(choice.descriptor, choice.telnet);
+    case Kind::kUnusable:
+      break;
+  }
+  raise(ErrorCode::kDeviceUnavailable);
+}
+
+}  // namespace murmlix

@@ -1,0 +1,43 @@
+// What a run takes from its environment, read once at the start of each program's main and
+// handed to the adapters, so that no adapter reads the environment itself. Today the line COM1
+// is; the terminal's names and the locale are to join it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace murmlix {
+
+// Which line COM1 is, as MURMLIX_DOOR32 and MURMLIX_COM1 name it.
+struct Com1Choice {
+  enum class Kind {
+    kDefaultDevice,    // neither set: the first UART, unless it is the kernel's console
+    kDevice,           // MURMLIX_COM1=PATH: a tty by its path
+    kDropFile,         // MURMLIX_DOOR32=PATH: the connection a DOOR32.SYS file names
+    kStandardStreams,  // MURMLIX_COM1=stdio: read descriptor 0, write descriptor 1
+    kDescriptor,       // MURMLIX_COM1=fd:N or telnet:fd:N: one inherited descriptor
+    kUnusable,         // fd: or telnet:fd: without a descriptor number
+  };
+  Kind kind = Kind::kDefaultDevice;
+  std::string path;     // kDevice, kDropFile
+  int descriptor = -1;  // kDescriptor
+  bool telnet = false;  // kDescriptor: a socket that speaks telnet
+  bool operator==(const Com1Choice&) const = default;
+};
+
+// door32 and com1 are the variables' values, nullptr when unset. A drop file wins.
+Com1Choice choose_com1(const char* door32, const char* com1);
+
+// A descriptor's number as the environment and drop files write it: decimal digits only, no
+// sign, at most INT_MAX.
+std::optional<int> descriptor_number(std::string_view text);
+
+struct RunSettings {
+  Com1Choice com1;
+};
+
+// From this process's environment.
+RunSettings read_run_settings();
+
+}  // namespace murmlix

@@ -1,0 +1,17 @@
+// COM1 on the door's standard streams when they are pipes or files, as a board that runs its
+// doors on pipes joins them to the caller.
+#pragma once
+
+#include <memory>
+
+#include "common/serial_device.h"
+
+namespace murmlix {
+
+// Reads from input and writes to output as they are: no line settings, all 8 bits of a byte
+// kept, the descriptors neither closed nor flagged. The lines count as on until the end of the
+// input is read or the output's reader is gone; then DSR and CD are off. What a pipe took is
+// gone out; a full one takes nothing more, so a reader that stops reading stops the output.
+std::unique_ptr<SerialDevice> open_stream_line(int input, int output);
+
+}  // namespace murmlix

@@ -1,0 +1,420 @@
+// C1 and E on the lines a board hands a door: a DOOR32.SYS socket or terminal, the standard
+// streams, a descriptor by number. The test is the board and the caller: it keeps the door's
+// end of every line, as a board does, and plays the caller at the other.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <future>
+#include <map>
+#include <string>
+
+#include "murmlix/traps.h"
+#include "testing/data_file_bytes.h"
+#include "testing/scratch_directory.h"
+#include "tests/binaries.h"
+
+namespace murmlix::test {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kSerialHandler = "DEVICE TIMEOUT\nyou are not on-line...\n";
+const std::string kMainHandler = std::string(kMainHandlerLine) + "\n";
+// The descriptor boards hand over in these tests; any number above the standard ones.
+constexpr int kHandle = 5;
+const std::string kRumor = "\x1B[1;33m\xDB\xB2\xB1\xB0 \xFF the sysop is a cat\x1B[0m";
+
+// Descriptors the test holds for the length of a case.
+struct Fds {
+  std::vector<int> fds;
+  ~Fds() {
+    for (int fd : fds) ::close(fd);
+  }
+  int add(int fd) {
+    fds.push_back(fd);
+    return fd;
+  }
+  void close(int fd) {
+    std::erase(fds, fd);
+    ::close(fd);
+  }
+};
+
+// What the caller got: up to the end when it comes (the 1Ah unless told), waiting up to wait_ms
+// for each piece.
+std::string received(int fd, int wait_ms = 2000, std::string_view end = "\x1A") {
+  std::string bytes;
+  for (;;) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, bytes.ends_with(end) ? 50 : wait_ms) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+// Bytes left readable on fd now.
+std::string left_on(int fd) { return received(fd, 0); }
+
+void write_bytes(int fd, std::string_view bytes) {
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+std::string terminal_modes(int fd) {
+  termios modes{};
+  EXPECT_EQ(::tcgetattr(fd, &modes), 0);
+  return {reinterpret_cast<const char*>(&modes), sizeof modes};
+}
+
+// Fills fd's way to a reader that never reads, until it takes no more. A terminal moves what
+// it took on to the reader's side a little later, so it is filled again until it stays full.
+void fill(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, '.');
+  for (int round = 0; round < 50; ++round) {
+    bool took_more = false;
+    for (int i = 0; i < 100000 && ::write(fd, block.data(), block.size()) > 0; ++i)
+      took_more = true;
+    for (int i = 0; i < 4096 && ::write(fd, ".", 1) > 0; ++i) took_more = true;
+    if (!took_more && round > 0) break;
+    ::usleep(20000);
+  }
+  ::fcntl(fd, F_SETFL, flags);
+}
+
+// One line as a board hands it over: what the door inherits and how it is named, and the
+// caller's two directions.
+struct Line {
+  std::string name;
+  std::vector<Inherited> inherited;
+  std::vector<std::string> environment;
+  int caller_reads = -1;
+  int caller_writes = -1;
+  int door_end = -1;  // the board's copy, which must stay usable afterwards
+  bool telnet = false;
+};
+
+class DoorLinesE2eTest : public ScratchDirectory {
+ protected:
+  void SetUp() override {
+    ScratchDirectory::SetUp();
+    write_file("MURMLIX.DAT", data_file_bytes(" 1", {kRumor}));
+  }
+
+  std::pair<int, int> socket_pair() {
+    int ends[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    return {fds_.add(ends[0]), fds_.add(ends[1])};
+  }
+  std::pair<int, int> terminal_pair(bool raw = true) {
+    int master = -1;
+    int slave = -1;
+    termios modes{};
+    ::cfmakeraw(&modes);
+    EXPECT_EQ(::openpty(&master, &slave, nullptr, raw ? &modes : nullptr, nullptr), 0);
+    return {fds_.add(slave), fds_.add(master)};
+  }
+  static std::string door32(std::string_view text, const std::string& name = "DOOR32.SYS") {
+    write_file(name, std::string(text));
+    return "MURMLIX_DOOR32=" + name;
+  }
+
+  // Every kind of line a board hands a door, for the option to run on.
+  std::vector<Line> every_line() {
+    std::vector<Line> lines;
+    {
+      int to_door[2];
+      int from_door[2];
+      EXPECT_EQ(::pipe(to_door), 0);
+      EXPECT_EQ(::pipe(from_door), 0);
+      for (int fd : {to_door[0], to_door[1], from_door[0], from_door[1]}) fds_.add(fd);
+      lines.push_back({"stdio on pipes",
+                       {{to_door[0], 0}, {from_door[1], 1}},
+                       {"MURMLIX_COM1=stdio"},
+                       from_door[0],
+                       to_door[1],
+                       from_door[1]});
+    }
+    {
+      auto [door, caller] = socket_pair();
+      lines.push_back({"stdio on a socket pair",
+                       {{door, 0}, {door, 1}},
+                       {"MURMLIX_COM1=stdio"},
+                       caller,
+                       caller,
+                       door});
+    }
+    {
+      auto [door, caller] = socket_pair();
+      lines.push_back(
+          {"fd:N, a socket", {{door, kHandle}}, {"MURMLIX_COM1=fd:5"}, caller, caller, door});
+    }
+    {
+      auto [door, caller] = socket_pair();
+      // The board's socket in its own flags: the door must leave them so.
+      ::fcntl(door, F_SETFL, O_NONBLOCK);
+      lines.push_back({"telnet:fd:N",
+                       {{door, kHandle}},
+                       {"MURMLIX_COM1=telnet:fd:5"},
+                       caller,
+                       caller,
+                       door,
+                       true});
+    }
+    {
+      auto [door, caller] = socket_pair();
+      lines.push_back({"DOOR32.SYS type 2",
+                       {{door, kHandle}},
+                       {door32("2\r\n5\r\n38400\r\nThe Board\r\n", "telnet.sys")},
+                       caller,
+                       caller,
+                       door,
+                       true});
+    }
+    {
+      auto [door, caller] = terminal_pair();
+      lines.push_back({"DOOR32.SYS type 1",
+                       {{door, kHandle}},
+                       {door32("1\n5\n", "serial.sys"), "MURMLIX_COM1=fd:9"},
+                       caller,
+                       caller,
+                       door});
+    }
+    {
+      auto [door, caller] = terminal_pair();
+      lines.push_back({"stdio on a terminal",
+                       {{door, 0}, {door, 1}},
+                       {"MURMLIX_COM1=stdio"},
+                       caller,
+                       caller,
+                       door});
+    }
+    return lines;
+  }
+
+  Fds fds_;
+};
+
+// What only a board's own copy of the line can show: still connected, flags as they were.
+void expect_board_keeps_its_caller(const Line& line, int flags_before) {
+  EXPECT_EQ(::fcntl(line.door_end, F_GETFL), flags_before);
+  write_bytes(line.door_end, "Back on the board.");
+  EXPECT_EQ(received(line.caller_reads, 1000, "board."), "Back on the board.");
+}
+
+TEST_F(DoorLinesE2eTest, ModemSendPutsTheRumorOnEveryLineAndTheBoardKeepsItsCaller) {
+  for (const Line& line : every_line()) {
+    SCOPED_TRACE(line.name);
+    const int flags = ::fcntl(line.door_end, F_GETFL);
+    const std::string modes = ::isatty(line.door_end) ? terminal_modes(line.door_end) : "";
+    Outcome outcome = run_murmlix({{"C1"}, false, line.environment, line.inherited});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.exit_status, 0);
+    std::string on_line = kRumor + "\x1A";
+    // The telnet client takes FF FF for one FFh.
+    if (line.telnet) on_line.replace(on_line.find('\xFF'), 1, "\xFF\xFF");
+    EXPECT_EQ(received(line.caller_reads), on_line);
+    if (!modes.empty()) {
+      EXPECT_EQ(terminal_modes(line.door_end), modes);
+    }
+    expect_board_keeps_its_caller(line, flags);
+  }
+}
+
+TEST_F(DoorLinesE2eTest, SerialInputTakesOneItemFromEveryLineAndLeavesTheRest) {
+  for (const Line& line : every_line()) {
+    SCOPED_TRACE(line.name);
+    const int flags = ::fcntl(line.door_end, F_GETFL);
+    // A telnet caller's Enter is CR NUL, and a negotiation may come along.
+    write_bytes(line.caller_writes, line.telnet ? "\xFF\xFD\x03  yes\r\0next"s : "  yes\rnext"s);
+    Outcome outcome = run_murmlix({{"E"}, false, line.environment, line.inherited});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.exit_status, 0);
+    const int board_reads = line.inherited[0].ours;
+    EXPECT_EQ(left_on(board_reads), "next");
+    EXPECT_EQ(left_on(line.caller_reads), "") << "nothing echoed, no negotiation answered";
+    expect_board_keeps_its_caller(line, flags);
+  }
+}
+
+// Bad input gets the option's handler at once, and nothing on the line or in the files.
+TEST_F(DoorLinesE2eTest, WhatIsNoLineGetsTheHandlerAtOnceWithNothingWritten) {
+  std::filesystem::create_directory("dir");
+  write_file("plain.txt", "text");
+  const int directory = fds_.add(::open("dir", O_RDONLY | O_DIRECTORY));
+  const int regular = fds_.add(::open("plain.txt", O_RDONLY));
+  auto [socket, socket_caller] = socket_pair();
+  auto [terminal, terminal_caller] = terminal_pair();
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  fds_.add(pipe_ends[0]);
+  fds_.add(pipe_ends[1]);
+  const struct {
+    const char* what;
+    std::string door32;  // drop file contents; "" for none
+    std::string com1;
+    int given = -1;  // inherited as descriptor 5
+  } cases[] = {
+      {"no drop file", "", "MURMLIX_DOOR32=missing/DOOR32.SYS"},
+      {"a directory for a drop file", "", "MURMLIX_DOOR32=dir"},
+      {"line 1 no number", "x\r\n5\r\n", "", socket},
+      {"line 2 no number", "2\r\nabc\r\n", "", socket},
+      {"no line 2", "2", "", socket},
+      {"type 0, local", "0\r\n5\r\n", "", socket},
+      {"type 2, descriptor not open", "2\r\n7\r\n", "", socket},
+      {"type 2, a directory", "2\r\n5\r\n", "", directory},
+      {"type 2, a regular file", "2\r\n5\r\n", "", regular},
+      {"type 2, a terminal", "2\r\n5\r\n", "", terminal},
+      {"type 1, a socket", "1\r\n5\r\n", "", socket},
+      {"type 1, a pipe", "1\r\n5\r\n", "", pipe_ends[1]},
+      {"fd:N not open", "", "MURMLIX_COM1=fd:7", socket},
+      {"fd:N a regular file", "", "MURMLIX_COM1=fd:5", regular},
+      {"fd:N a pipe", "", "MURMLIX_COM1=fd:5", pipe_ends[1]},
+      {"fd:N no number", "", "MURMLIX_COM1=fd:five", socket},
+      {"telnet:fd:N a terminal", "", "MURMLIX_COM1=telnet:fd:5", terminal},
+  };
+  const std::string data_file = read_file("MURMLIX.DAT");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("DOOR32.SYS");
+    std::vector<std::string> environment = {c.com1.empty() ? door32(c.door32) : c.com1};
+    if (!c.door32.empty() && c.com1.empty()) environment.push_back("MURMLIX_COM1=fd:5");
+    const std::vector<std::string> files_before = entries();
+    std::vector<Inherited> inherited;
+    if (c.given >= 0) inherited.push_back({c.given, kHandle});
+    for (const char* option : {"C1", "E"}) {
+      SCOPED_TRACE(option);
+      const long start = now_ms();
+      Outcome outcome = run_murmlix({{option}, false, environment, inherited});
+      // At once: not after the open wait of 10 or 15 s.
+      EXPECT_LT(now_ms() - start, 3000);
+      EXPECT_EQ(outcome.out, option == std::string("C1") ? kSerialHandler : kMainHandler);
+      EXPECT_EQ(outcome.exit_status, 0);
+    }
+    EXPECT_EQ(entries(), files_before);
+    EXPECT_EQ(read_file("MURMLIX.DAT"), data_file);
+    if (!c.door32.empty()) {
+      EXPECT_EQ(read_file("DOOR32.SYS"), c.door32) << "a drop file is read, never written";
+    }
+    for (int caller : {socket_caller, terminal_caller}) {
+      EXPECT_EQ(left_on(caller), "");
+    }
+  }
+}
+
+// A caller who stops reading: C1 gives up through its handler after the open wait (10 s). The
+// cases run at once, each in its own program.
+TEST_F(DoorLinesE2eTest, ACallerWhoStopsReadingReleasesTheNodeAfterTheOpenWait) {
+  auto [stopped, stopped_caller] = terminal_pair();
+  ASSERT_EQ(::tcflow(stopped, TCOOFF), 0);
+  auto [full, full_caller] = terminal_pair();
+  fill(full);
+  auto [unread, unread_caller] = socket_pair();
+  fill(unread);
+  const struct {
+    const char* what;
+    std::vector<std::string> environment;
+    std::vector<Inherited> inherited;
+  } cases[] = {
+      {"a terminal whose output is stopped", {"MURMLIX_COM1=fd:5"}, {{stopped, kHandle}}},
+      {"a terminal nobody reads", {door32("1\r\n5\r\n")}, {{full, kHandle}}},
+      {"a socket nobody reads", {"MURMLIX_COM1=telnet:fd:5"}, {{unread, kHandle}}},
+  };
+  std::vector<std::future<std::pair<Outcome, long>>> runs;
+  for (const auto& c : cases) {
+    runs.push_back(std::async(std::launch::async, [&c] {
+      const long start = now_ms();
+      Outcome outcome = run_murmlix({{"C1"}, false, c.environment, c.inherited});
+      return std::pair(outcome, now_ms() - start);
+    }));
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    auto [outcome, elapsed_ms] = runs[i].get();
+    EXPECT_EQ(outcome.out, kSerialHandler);
+    // Counted in whole 55 ms steps of the clock from the step the last byte went in.
+    EXPECT_GE(elapsed_ms, 10000 - 55);
+    EXPECT_LT(elapsed_ms, 14000);
+  }
+  ::tcflow(stopped, TCOON);
+}
+
+// A caller who hangs up: C1 in the middle of its send ends through its handler within the DSR
+// time-out; E ends through the main handler's line at once.
+TEST_F(DoorLinesE2eTest, ACallerWhoHangsUpEndsTheOptionThroughItsHandler) {
+  const struct {
+    const char* option;
+    bool terminal;
+    const char* com1;
+    const std::string& shown;
+    long within_ms;
+  } cases[] = {
+      {"C1", false, "MURMLIX_COM1=telnet:fd:5", kSerialHandler, 2500},
+      {"E", false, "MURMLIX_COM1=fd:5", kMainHandler, 1000},
+      {"E", true, "MURMLIX_COM1=fd:5", kMainHandler, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.option << (c.terminal ? " on a terminal" : ""));
+    auto [door, caller] = c.terminal ? terminal_pair() : socket_pair();
+    // The door sends into a full line, so the hang-up comes in the middle of its send.
+    if (std::string_view(c.option) == "C1") fill(door);
+    auto run = std::async(std::launch::async, [&, door = door] {
+      return run_murmlix({{c.option}, false, {c.com1}, {{door, kHandle}}});
+    });
+    ASSERT_EQ(run.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    const long hung_up = now_ms();
+    ::shutdown(caller, SHUT_RDWR);
+    fds_.close(caller);
+    Outcome outcome = run.get();
+    EXPECT_LT(now_ms() - hung_up, c.within_ms);
+    EXPECT_EQ(outcome.out, c.shown);
+  }
+}
+
+// An ending signal gives COM1 the settings it had, as a normal end does: C1 in the middle of a
+// send, E waiting for the caller.
+TEST_F(DoorLinesE2eTest, AnEndingSignalGivesTheLineItsSettingsBack) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const char* option : {"C1", "E"}) {
+      SCOPED_TRACE(::testing::Message() << option << " " << strsignal(signal_number));
+      auto [door, caller] = terminal_pair(false);
+      const std::string before = terminal_modes(door);
+      if (std::string_view(option) == "C1") {
+        ASSERT_EQ(::tcflow(door, TCOOFF), 0);
+      }
+      char name[64];
+      ASSERT_EQ(::ttyname_r(door, name, sizeof name), 0);
+      std::promise<pid_t> started;
+      Command command;
+      command.argv = {MURMLIX_PATH, option};
+      command.directory = std::filesystem::current_path();
+      command.environment_changes = {"MURMLIX_COM1="s + name};
+      command.on_start = [&](pid_t pid) { started.set_value(pid); };
+      auto run = std::async(std::launch::async, [&] { return run_command(command); });
+      const pid_t pid = started.get_future().get();
+      // Once the option has taken the line, its settings differ.
+      for (int i = 0; i < 200 && terminal_modes(door) == before; ++i) ::usleep(10000);
+      EXPECT_NE(terminal_modes(door), before);
+      ASSERT_EQ(::kill(pid, signal_number), 0);
+      Outcome outcome = run.get();
+      EXPECT_FALSE(outcome.timed_out);
+      EXPECT_EQ(terminal_modes(door), before);
+      ::tcflow(door, TCOON);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace murmlix::test
