@@ -5,9 +5,10 @@
 set -euo pipefail
 # groff-base and man-db check the manual pages; dpkg-dev and file let CPack find the package's
 # dependencies; libtinfo-dev reads terminal capabilities, ncurses-term has the entries the tests
-# draw on.
+# draw on; xvfb, xterm, imagemagick (import) and xfonts-base (its fixed font) let a test watch the
+# credits in a real xterm.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev faketime libvterm-dev groff-base man-db
-          dpkg-dev file libtinfo-dev ncurses-term)
+          dpkg-dev file libtinfo-dev ncurses-term xvfb xterm imagemagick xfonts-base)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 elif [ "${1:-}" = "--lint" ]; then
