@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "terminal/escape_sequences.h"
+
 namespace murmlix {
 
 namespace {
@@ -52,6 +54,14 @@ void GraphicsRenderer::show(const GraphicsScreen& screen) {
     }
   }
   send(out);
+}
+
+void GraphicsRenderer::blank() {
+  std::string out;
+  if (std::exchange(enter_, false)) out += painter_.capabilities().enter_alternate;
+  out += kBlank;
+  send(out);
+  forget_picture();
 }
 
 void GraphicsRenderer::end() {

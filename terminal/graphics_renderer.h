@@ -35,6 +35,10 @@ class GraphicsRenderer {
   void show(const GraphicsScreen& screen);
   // Writes leave_sequence(). After it, begin() starts again.
   void end();
+  // Clears the window, on the alternate screen where there is one, for a window too small to
+  // show the picture: what it holds would otherwise be wrapped anew into it. The next show
+  // draws the picture whole.
+  void blank();
   // What gives the terminal back, also fit for a signal handler: colours reset, the terminal's
   // palette put back, auto-wrap on, the picture cleared and the alternate screen left, the
   // cursor shown.

@@ -168,7 +168,7 @@ TEST_F(CreditsE2eTest, ASignalFromAnotherProcessGivesTheTerminalBack) {
   }
 }
 
-TEST_F(CreditsE2eTest, AWindowTooSmallGetsNothingAndThePictureComesBackWholeOnceLargeEnough) {
+TEST_F(CreditsE2eTest, AWindowTooSmallIsClearedAndThePictureComesBackWholeOnceLargeEnough) {
   struct Case {
     const char* name;
     int grown_after_ms;  // from the start
@@ -178,9 +178,13 @@ TEST_F(CreditsE2eTest, AWindowTooSmallGetsNothingAndThePictureComesBackWholeOnce
     TerminalSession& credits = start(30);
     ASSERT_TRUE(credits.wait_for("\x1b[?1049h")) << credits.output();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the fade-in has begun
+    const std::size_t shrunk = credits.output().size();
     credits.resize(29, 80);
     credits.wait_for("\x01\x02", 200);  // a step under way when the window shrank ends
     const std::size_t held = credits.output().size();
+    const std::string at_shrink = credits.output().substr(shrunk);
+    EXPECT_TRUE(at_shrink.ends_with("\x1b[0m\x1b[2J\x1b[H")) << "cleared, nothing after";
+    EXPECT_EQ(at_shrink.find("\x1b[?1049h"), std::string::npos) << "on the alternate screen";
     credits.wait_for("\x01\x02", static_cast<int>(c.grown_after_ms - ms_since(started_)));
     EXPECT_EQ(credits.output().size(), held) << "written to a window too small";
 

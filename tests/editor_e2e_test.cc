@@ -237,7 +237,7 @@ TEST_F(EditorE2eTest, WaitingForAKeyUsesNoCpu) {
   finish();
 }
 
-TEST_F(EditorE2eTest, AWindowTooSmallGetsNothingWhileKeysGoOnAndIsRepaintedOnceLargeEnough) {
+TEST_F(EditorE2eTest, AWindowTooSmallIsClearedWhileKeysGoOnAndIsRepaintedOnceLargeEnough) {
   struct Case {
     const char* name;
     int rows;
@@ -251,12 +251,13 @@ TEST_F(EditorE2eTest, AWindowTooSmallGetsNothingWhileKeysGoOnAndIsRepaintedOnceL
     ASSERT_TRUE(editing_screen_is_up()) << editor().output();
     editor().type("a");
     ASSERT_TRUE(row_shows(4, "[a" + kCursorBlock, 3));
-    editor().resize(c.rows, c.columns);
     const std::size_t resized = editor().output().size();
+    editor().resize(c.rows, c.columns);
     editor().type("b");
     if (c.too_small) {
       editor().wait_for(kNeverWritten, 300);
-      EXPECT_EQ(editor().output().size(), resized) << "written to a window too small";
+      EXPECT_EQ(editor().output().substr(resized), "\x1b[0m\x1b[2J\x1b[H")
+          << "a window too small is cleared once, and gets nothing more";
     } else {
       EXPECT_TRUE(row_shows(4, "[ab" + kCursorBlock, 3)) << "an unknown size is large enough";
     }

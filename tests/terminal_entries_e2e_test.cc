@@ -139,6 +139,19 @@ TEST_F(TerminalEntriesE2eTest, ATerminalThatCannotPlaceTheCursorGetsTheHandlersL
   }
 }
 
+// A pseudo-terminal nobody gave a size: both screens take it as large enough.
+TEST_F(TerminalEntriesE2eTest, ATerminalOfUnsetSizeServesTheEditorAndTheCreditsAlike) {
+  TerminalSession credits({MURMLIX_PATH, "K"}, terminal_named("xterm-256color"), 0, 0);
+  EXPECT_TRUE(shows_prompt(credits)) << credits.output().substr(0, 200);
+  credits.type("x");
+  EXPECT_EQ(credits.wait_exit(10000), 0);
+  TerminalSession editor({MURMLIX_PATH, "A"}, terminal_named("xterm-256color"), 0, 0);
+  EXPECT_TRUE(editor.wait_for("Rumors:")) << editor.output();
+  editor.type("\ra");
+  EXPECT_EQ(editor.wait_exit(), 0);
+  EXPECT_EQ(editor.output().find(kHandler), std::string::npos);
+}
+
 // Entries with initc but no oc: a palette changed there could not be put back, and would colour
 // the shell's text after the program. xterm and the Linux console put theirs back with oc.
 TEST_F(TerminalEntriesE2eTest, NoPaletteChangeIsLeftAfterTheCredits) {
