@@ -14,8 +14,9 @@ TEST(TerminalQuirksTest, ARowAppliesToItsFamilyAndItsVariantsOnly) {
   const struct {
     const char* term;
     bool applies;
-  } cases[] = {{"jfbterm", true},   {"jfbterm-256color", true}, {"jfbterm256", false},
-               {"xjfbterm", false}, {"jfb", false},             {"", false}};
+  } cases[] = {{"jfbterm", true},     {"jfbterm-256color", true},
+               {"jfbterm256", false}, {"xjfbterm", false},
+               {"jfb", false},        {"", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
     EXPECT_EQ(quirk_applies(quirk, c.term), c.applies);
