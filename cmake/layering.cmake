@@ -17,7 +17,8 @@ murmlix_arrows(build_config HEADERS build_config.h)
 murmlix_arrows(common)
 murmlix_arrows(terminal USES common)
 murmlix_arrows(platform USES common terminal)
-murmlix_arrows(terminfo_capabilities HEADERS platform/terminfo_capabilities.h USES common)
+murmlix_arrows(terminfo_capabilities HEADERS platform/terminfo_capabilities.h platform/terminal_quirks.h
+               USES common)
 murmlix_arrows(store USES common)
 # What a run works with and its traps, which the dispatcher hands to the features below it.
 murmlix_arrows(murmlix_context HEADERS murmlix/context.h murmlix/traps.h USES common)

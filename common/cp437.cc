@@ -83,6 +83,14 @@ std::string_view cp437_utf8(unsigned char byte) {
   return {kUtf8[byte].bytes.data(), kUtf8[byte].size};
 }
 
+std::optional<unsigned char> cp437_byte_of(char32_t code_point) {
+  constexpr std::size_t kFirstHigh = 0x80;
+  for (std::size_t byte = kFirstHigh; byte < kCodePoints.size(); ++byte) {
+    if (kCodePoints[byte] == code_point) return static_cast<unsigned char>(byte);
+  }
+  return std::nullopt;
+}
+
 std::string_view cp437_raw(unsigned char byte) {
   static constexpr std::array<char, 256> kEveryByte = [] {
     std::array<char, 256> bytes{};

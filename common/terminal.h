@@ -33,7 +33,7 @@ class Terminal {
   // The window's rows and columns; nullopt when unknown.
   virtual std::optional<Size> window_size() = 0;
   // What the terminal can do. Costly the first time (a terminfo entry is read), so asked only
-  // by a full screen.
+  // by a full screen and by a clear of the console.
   virtual TerminalCapabilities capabilities() = 0;
   // How glyphs beyond ASCII are written, as the locale's codeset says. Costly the first time.
   virtual Charset charset() = 0;

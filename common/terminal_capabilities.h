@@ -11,7 +11,8 @@
 namespace murmlix {
 
 struct TerminalCapabilities {
-  // cup: without it no full screen can be drawn.
+  // cup, in the ECMA-48 form (CSI row ; column H) the screens write: without it no full screen
+  // can be drawn.
   bool cursor_addressing = true;
   // colors#: how many colours setaf knows; 0 for none. With 16 or more the bright ones are
   // colours 8 to 15 (SGR 90-97), else bold with the base colour.
@@ -30,6 +31,8 @@ struct TerminalCapabilities {
   std::string enter_alternate;  // smcup
   std::string leave_alternate;  // rmcup
   std::string reset_palette;    // oc
+  // clear; without an entry the ANSI one.
+  std::string clear_sequence = "\x1b[H\x1b[2J";
   // initc: the sequence that makes colour index show red, green, blue (each 0 to 1000); empty
   // where the terminal cannot redefine its colours (no ccc or no initc).
   std::function<std::string(int index, int red, int green, int blue)> set_palette;

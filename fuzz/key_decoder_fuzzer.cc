@@ -31,8 +31,9 @@ void check_key(const std::string& key) {
 }
 
 // Feeds the arrivals, pausing where they say and at the end, as the keyboard poll would.
-std::vector<std::string> decode(const std::vector<Arrival>& arrivals) {
-  KeyDecoder decoder;
+std::vector<std::string> decode(const std::vector<Arrival>& arrivals,
+                                KeyDecoder::Bytes bytes = KeyDecoder::Bytes::kRaw) {
+  KeyDecoder decoder(bytes);
   std::vector<std::string> keys;
   auto take_all = [&] {
     while (decoder.has_key()) keys.push_back(decoder.take_key());
@@ -74,9 +75,11 @@ void check_any_bytes(FuzzedDataProvider& input) {
     bytes += arrival.bytes.size();
     arrivals.push_back(std::move(arrival));
   }
-  const std::vector<std::string> keys = decode(arrivals);
-  FUZZ_CHECK(keys.size() <= bytes);
-  FUZZ_CHECK(decode(byte_by_byte(arrivals)) == keys);
+  for (const auto mode : {KeyDecoder::Bytes::kRaw, KeyDecoder::Bytes::kUtf8}) {
+    const std::vector<std::string> keys = decode(arrivals, mode);
+    FUZZ_CHECK(keys.size() <= bytes);
+    FUZZ_CHECK(decode(byte_by_byte(arrivals), mode) == keys);
+  }
 }
 
 // What a plain byte gives as a key.

@@ -18,7 +18,9 @@ class PosixKeyboard : public Keyboard {
   // How long a lone ESC waits for the rest of a sequence before it is the Escape key.
   static constexpr std::chrono::milliseconds kEscapePause{50};
 
-  explicit PosixKeyboard(int fd = STDIN_FILENO) : fd_(fd), raw_mode_(fd) {}
+  // bytes: how typed characters beyond ASCII arrive (key_decoder.h).
+  explicit PosixKeyboard(int fd = STDIN_FILENO, KeyDecoder::Bytes bytes = KeyDecoder::Bytes::kRaw)
+      : fd_(fd), raw_mode_(fd), decoder_(bytes) {}
 
   std::string poll() override;
   std::string wait() override { return wait_or_wake(-1); }

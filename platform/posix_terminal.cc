@@ -75,7 +75,10 @@ bool PosixTerminal::retake_screen() { return murmlix::retake_screen(); }
 PosixKeyboard& PosixTerminal::keyboard() {
   if (!keyboard_) {
     catch_job_control_signals();  // before raw mode, so that no stop can find it unguarded
-    keyboard_.emplace(STDIN_FILENO);
+    // A terminal whose console shows code page 437 as UTF-8 types UTF-8; a pipe's bytes are
+    // taken as they are.
+    const bool utf8 = charset() == Charset::kUtf8 && isatty(STDIN_FILENO) == 1;
+    keyboard_.emplace(STDIN_FILENO, utf8 ? KeyDecoder::Bytes::kUtf8 : KeyDecoder::Bytes::kRaw);
   }
   return *keyboard_;
 }

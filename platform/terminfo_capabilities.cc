@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/terminal_quirks.h"
+
 namespace murmlix {
 namespace {
 
@@ -122,6 +124,15 @@ std::string string_capability(const Tinfo& tinfo, const char* name) {
   return present(value) ? without_padding(value) : std::string();
 }
 
+// The screens write ECMA-48 cursor moves; an entry whose cup is of another kind (vt52's ESC Y)
+// would get sequences it shows as text.
+bool has_ansi_cursor_addressing(const Tinfo& tinfo) {
+  const char* cup = tinfo.tigetstr("cup");
+  if (!present(cup)) return false;
+  const char* moved = tinfo.tiparm(cup, 4, 9);
+  return moved != nullptr && without_padding(moved) == "\x1b[5;10H";
+}
+
 bool names_true_colour(const char* colorterm) {
   return colorterm != nullptr &&
          (::strcasecmp(colorterm, "truecolor") == 0 || ::strcasecmp(colorterm, "24bit") == 0);
@@ -154,7 +165,7 @@ TerminalCapabilities read_terminal_capabilities(const char* term, const char* co
   if (!entry.found()) return ansi_bbs_capabilities();
 
   TerminalCapabilities capabilities;
-  capabilities.cursor_addressing = present(tinfo.tigetstr("cup"));
+  capabilities.cursor_addressing = has_ansi_cursor_addressing(tinfo);
   capabilities.colours = std::max(tinfo.tigetnum("colors"), 0);
   capabilities.bold = present(tinfo.tigetstr("bold"));
   capabilities.blink = present(tinfo.tigetstr("blink"));
@@ -167,10 +178,12 @@ TerminalCapabilities read_terminal_capabilities(const char* term, const char* co
   capabilities.enter_alternate = string_capability(tinfo, "smcup");
   capabilities.leave_alternate = string_capability(tinfo, "rmcup");
   capabilities.reset_palette = string_capability(tinfo, "oc");
+  capabilities.clear_sequence = string_capability(tinfo, "clear");
   const char* initc = tinfo.tigetstr("initc");
   if (tinfo.tigetflag("ccc") > 0 && present(initc)) {
     capabilities.set_palette = palette_setter(tinfo, initc);
   }
+  apply_terminal_quirks(term, capabilities);
   return capabilities;
 }
 

@@ -131,6 +131,28 @@ TEST(TerminfoCapabilitiesTest, InstalledEntries) {
   for (const auto& c : cases) expect_capabilities(c);
 }
 
+// The screens write ECMA-48 cursor moves: an entry whose cup is another kind has none for them.
+// The info screen clears with the entry's own clear, or not at all.
+TEST(TerminfoCapabilitiesTest, CursorAddressingOnlyOfTheAnsiKindAndTheEntrysClear) {
+  const struct {
+    const char* term;
+    bool cursor_addressing;
+    const char* clear;
+  } cases[] = {
+      {"xterm-256color", true, "\x1b[H\x1b[2J"},
+      {"linux", true, "\x1b[H\x1b[J"},
+      {"vt52", false, "\x1bH\x1bJ"},  // cup is ESC Y row column
+      {"dumb", false, ""},
+      {"no-such-terminal", true, "\x1b[H\x1b[2J"},  // the ANSI-BBS subset
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    const TerminalCapabilities actual = read_terminal_capabilities(c.term, nullptr);
+    EXPECT_EQ(actual.cursor_addressing, c.cursor_addressing);
+    EXPECT_EQ(visible(actual.clear_sequence), visible(c.clear));
+  }
+}
+
 // Names that find no entry, and "unknown", the generic entry setupterm will not use.
 constexpr const char* kNoEntry[] = {nullptr, "", "no-such-terminal", "unknown"};
 

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace murmlix {
+
+// The terminal's own colours (SGR 0), the window erased (ED 2), the cursor home.
+inline constexpr std::string_view kBlank = "\x1b[0m\x1b[2J\x1b[H";
 
 // A parameter in decimal.
 void append_number(int value, std::string& out);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "terminal/escape_sequences.h"
+
 namespace murmlix {
 
 namespace {
@@ -40,13 +42,26 @@ void GraphicsRenderer::begin() {
 void GraphicsRenderer::show(const GraphicsScreen& screen) {
   std::string out;
   if (repaint_all_) append_clear(out);
-  append_palette(screen, out);
+  const Attributes recoloured = append_palette(screen, out);
   for (int row = 1; row <= GraphicsScreen::kRows; ++row) {
     for (int column = 1; column <= GraphicsScreen::kColumns; ++column) {
-      painter_.paint(row, column, painted(screen, screen.cell(row, column)), out);
+      const GraphicsCell& cell = screen.cell(row, column);
+      // A blank shows only the background.
+      if (recoloured[kBackground] || (recoloured[cell.attribute] && cell.glyph != ' ')) {
+        painter_.forget_cell(row, column);
+      }
+      painter_.paint(row, column, painted(screen, cell), out);
     }
   }
   send(out);
+}
+
+void GraphicsRenderer::blank() {
+  std::string out;
+  if (std::exchange(enter_, false)) out += painter_.capabilities().enter_alternate;
+  out += kBlank;
+  send(out);
+  forget_picture();
 }
 
 void GraphicsRenderer::end() {
@@ -72,16 +87,20 @@ void GraphicsRenderer::append_clear(std::string& out) {
   repaint_all_ = false;
 }
 
-// Only entries that changed; each cell shows its attribute's entry, so a fade is a few bytes.
-void GraphicsRenderer::append_palette(const GraphicsScreen& screen, std::string& out) {
-  if (colours_ != PictureColours::kOwnPalette) return;
+// Only entries that changed.
+GraphicsRenderer::Attributes GraphicsRenderer::append_palette(const GraphicsScreen& screen,
+                                                              std::string& out) {
+  Attributes changed;
+  if (colours_ != PictureColours::kOwnPalette) return changed;
   for (int attribute = 0; attribute < GraphicsScreen::kAttributes; ++attribute) {
     const PaletteColour& colour = screen.palette(attribute);
     if (palette_shown_[attribute] == colour) continue;
     out += painter_.capabilities().set_palette(attribute, per_mille(colour.red),
                                                per_mille(colour.green), per_mille(colour.blue));
     palette_shown_[attribute] = colour;
+    changed.set(static_cast<std::size_t>(attribute));
   }
+  return changed;
 }
 
 PaintedCell GraphicsRenderer::painted(const GraphicsScreen& screen,

@@ -1,12 +1,14 @@
 // Shows the graphics picture on a real terminal: picture row r, column c is terminal row r,
 // column c, the top-left 80 x 30 of a window that may be larger, the rest kept black. Its
-// palette reaches the terminal as 24-bit colours, through the terminal's own palette (each cell
-// drawn once, a fade changing palette entries only), or as the nearest colours the terminal has
-// (picture_colours.h). The alternate screen keeps the text screen for the way back where the
-// terminal has one; elsewhere the screen is cleared at the end.
+// palette reaches the terminal as 24-bit colours, through the terminal's own palette, or as the
+// nearest colours the terminal has (picture_colours.h). Through the palette, the cells of an
+// entry that changed are written again after it: some terminals (xterm) recolour only what is
+// drawn after a palette change. The alternate screen keeps the text screen for the way back where
+// the terminal has one; elsewhere the screen is cleared at the end.
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,10 @@ class GraphicsRenderer {
   void show(const GraphicsScreen& screen);
   // Writes leave_sequence(). After it, begin() starts again.
   void end();
+  // Clears the window, on the alternate screen where there is one, for a window too small to
+  // show the picture: what it holds would otherwise be wrapped anew into it. The next show
+  // draws the picture whole.
+  void blank();
   // What gives the terminal back, also fit for a signal handler: colours reset, the terminal's
   // palette put back, auto-wrap on, the picture cleared and the alternate screen left, the
   // cursor shown.
@@ -46,7 +52,9 @@ class GraphicsRenderer {
 
  private:
   void append_clear(std::string& out);
-  void append_palette(const GraphicsScreen& screen, std::string& out);
+  using Attributes = std::bitset<GraphicsScreen::kAttributes>;
+  // The entries it changed.
+  Attributes append_palette(const GraphicsScreen& screen, std::string& out);
   PaintedCell painted(const GraphicsScreen& screen, const GraphicsCell& cell) const;
   TerminalColour colour_of(const GraphicsScreen& screen, int attribute) const;
   void send(std::string_view bytes);

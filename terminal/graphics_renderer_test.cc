@@ -274,29 +274,49 @@ TerminalCapabilities own_palette_terminal() {
   return capabilities;
 }
 
-TEST_F(GraphicsRendererTest, InTheTerminalsOwnPaletteCellsAreDrawnOnceAndAFadeSetsEntriesOnly) {
+// The cells of a changed entry are written again after it, for a terminal that recolours only
+// what it draws after the change (xterm); blanks and the cells of other entries are not.
+TEST_F(GraphicsRendererTest, InTheTerminalsOwnPaletteAFadeWritesTheCellsOfTheChangedEntryAgain) {
   GraphicsRenderer renderer(output_, own_palette_terminal(), Charset::kUtf8);
   renderer.begin();
   EXPECT_EQ(output_.take(), "\x1b[?1049h\x1b[?25l\x1b[?7l<0:0,0,0>\x1b[0;37;40m\x1b[2J\x1b[H");
   GraphicsScreen picture;
   picture.switch_mode();
+  picture.colour(12);
+  picture.item("x");
   picture.colour(10);
-  picture.item("ZYRK");
+  picture.item("ZY RK");
   renderer.show(picture);
   const std::string first = output_.take();
-  EXPECT_NE(first.find("\x1b[92mZYRK"), std::string::npos) << first;
+  EXPECT_NE(first.find("\x1b[92mZY\x1b[1;5HRK"), std::string::npos) << first;
   EXPECT_NE(first.find("<10:333,1000,333>"), std::string::npos) << "the standard light green";
 
   picture.set_palette(10, 62);  // red 62 of 63
   renderer.show(picture);
-  EXPECT_EQ(output_.take(), "<10:984,0,0>") << "no cell is drawn again";
+  EXPECT_EQ(output_.take(), "<10:984,0,0>\x1b[1;2HZY\x1b[1;5HRK");
   renderer.show(picture);
-  EXPECT_EQ(output_.take(), "");
+  EXPECT_EQ(output_.take(), "") << "nothing changed, nothing written";
 
   renderer.end();
   const std::string leave = output_.take();
   EXPECT_NE(leave.find("\x1b]104\x07"), std::string::npos) << "the terminal's palette back";
   EXPECT_EQ(leave, renderer.leave_sequence());
+}
+
+TEST_F(GraphicsRendererTest, APaletteThatCannotBePutBackIsLeftAlone) {
+  TerminalCapabilities capabilities = own_palette_terminal();
+  capabilities.reset_palette.clear();  // initc without oc, as rxvt-unicode's entry has
+  Screen screen(output_, 30, 80, Charset::kUtf8, capabilities);
+  screen.picture.colour(10);
+  screen.picture.item("ZYRK");
+  screen.picture.set_palette(10, 40);
+  std::string written = screen.show();
+  screen.renderer.end();
+  written += output_.take();
+  EXPECT_EQ(written.find('<'), std::string::npos) << "no palette entry set";
+  const VTermColor shown = screen.terminal.cell(1, 1).fg;
+  ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&shown));
+  EXPECT_EQ(shown.indexed.idx, 124) << "the nearest of 256 colours";
 }
 
 TEST_F(GraphicsRendererTest, ElseEachColourIsTheNearestTheTerminalHas) {

@@ -1,6 +1,9 @@
 #include "terminal/key_decoder.h"
 
+#include <optional>
 #include <utility>
+
+#include "common/cp437.h"
 
 namespace murmlix {
 namespace {
@@ -8,6 +11,34 @@ namespace {
 constexpr unsigned char kEscByte = 0x1B;
 constexpr unsigned char kDelByte = 0x7F;
 constexpr std::size_t kMouseReportLength = 6;  // ESC [ M button column row
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The continuation bytes a UTF-8 lead byte takes; 0 for a byte that leads nothing (a
+// continuation, C0 and C1 that only overlong forms start, F5 to FF beyond U+10FFFF).
+int continuations_after(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return 0;
+}
+
+// The second byte's range is narrower after these leads: no overlong form, no surrogate, nothing
+// beyond U+10FFFF.
+bool second_byte_fits(unsigned char lead, unsigned char byte) {
+  switch (lead) {
+    case 0xE0:
+      return byte >= 0xA0;
+    case 0xED:
+      return byte <= 0x9F;
+    case 0xF0:
+      return byte >= 0x90;
+    case 0xF4:
+      return byte <= 0x8F;
+    default:
+      return true;
+  }
+}
 
 bool inside_sequence(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
 bool parameter_or_intermediate(unsigned char byte) { return byte <= 0x3F; }
@@ -117,6 +148,9 @@ void KeyDecoder::feed_byte(unsigned char byte) {
       // The report's bytes are raw coordinates: any value belongs to it.
       if (++length_ == kMouseReportLength) finish(scan_code::kUnknown);
       return;
+    case State::kCharacter:
+      feed_character(byte);
+      return;
     case State::kOverlong:
       // Swallowed through its final byte, so none of it can arrive as typed text; a byte that
       // cannot be part of it ends it and counts on its own.
@@ -157,9 +191,36 @@ void KeyDecoder::feed_ground(unsigned char byte) {
     keys_.emplace_back("\b");
   } else if (byte == 0) {
     keys_.push_back(extended_key(scan_code::kCtrlAt));
+  } else if (byte >= 0x80 && bytes_ == Bytes::kUtf8) {
+    start_character(byte);
   } else {
     keys_.emplace_back(1, static_cast<char>(byte));
   }
+}
+
+void KeyDecoder::start_character(unsigned char lead) {
+  continuations_left_ = continuations_after(lead);
+  if (continuations_left_ == 0) return;  // dropped
+  lead_ = lead;
+  code_point_ = lead & (0x3F >> continuations_left_);
+  continuations_seen_ = 0;
+  state_ = State::kCharacter;
+}
+
+void KeyDecoder::feed_character(unsigned char byte) {
+  if (!is_continuation(byte) || (continuations_seen_ == 0 && !second_byte_fits(lead_, byte))) {
+    // The bytes so far are dropped; this one starts afresh.
+    state_ = State::kGround;
+    feed_ground(byte);
+    return;
+  }
+  code_point_ = (code_point_ << 6) | (byte & 0x3F);
+  ++continuations_seen_;
+  if (--continuations_left_ > 0) return;
+  state_ = State::kGround;
+  const std::optional<unsigned char> glyph = cp437_byte_of(code_point_);
+  keys_.push_back(glyph ? std::string(1, static_cast<char>(*glyph))
+                        : extended_key(scan_code::kUnknown));
 }
 
 void KeyDecoder::feed_control(unsigned char byte) {

@@ -11,8 +11,13 @@
 // - Modifier parameters are ignored: ESC[1;5A is Up.
 // - DEL (7Fh) is Backspace (08h). LF stays byte 10 (Ctrl-J), as the PC gives Ctrl-Enter.
 // - NUL (Ctrl-@, Ctrl-Space) is 00h 03h, the PC's code for it, so a key is never a lone 00h.
-// - Bytes 80h-FFh are typed characters (code page 437 callers); 8-bit C1 introducers are not
-//   decoded.
+// - Raw keys: bytes 80h-FFh are typed characters (code page 437 callers); 8-bit C1 introducers
+//   are not decoded.
+// - UTF-8 keys (a terminal whose console shows code page 437 as UTF-8): a UTF-8 character is one
+//   key, the code page 437 byte of its glyph (é is 82h), the inverse of what the console shows.
+//   A character without such a byte is an extended key of no known scan code, which the features
+//   ignore as they ignore any; an invalid or cut sequence is dropped byte by byte. Characters
+//   are never controls: one whose glyph stands for a control byte (U+263A, 01h) has no byte.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +51,9 @@ inline std::string extended_key(char scan) { return std::string(1, '\0') + scan;
 
 class KeyDecoder {
  public:
+  enum class Bytes { kRaw, kUtf8 };
+  explicit KeyDecoder(Bytes bytes = Bytes::kRaw) : bytes_(bytes) {}
+
   // A sequence this long without its final byte is given up (a garbled or hostile stream).
   static constexpr std::size_t kMaxSequenceLength = 32;
 
@@ -68,18 +76,28 @@ class KeyDecoder {
     kLinuxFunction,  // ESC [ [ (Linux console F1-F5)
     kMouse,          // ESC [ M and its three raw bytes
     kOverlong,       // the rest of a sequence too long to keep, given as one unknown key
+    kCharacter,      // a UTF-8 lead byte and part of its continuation bytes
   };
 
   void feed_byte(unsigned char byte);
   void feed_ground(unsigned char byte);
   void feed_control(unsigned char byte);
+  void start_character(unsigned char lead);
+  void feed_character(unsigned char byte);
   void finish_control(unsigned char final_byte);
   void finish(char scan);
   void give_up();
 
+  Bytes bytes_;
   State state_ = State::kGround;
   std::size_t length_ = 0;  // bytes of the pending sequence, ESC included
   std::string parameters_;  // parameter and intermediate bytes after ESC [
+  // The pending UTF-8 character: its lead byte, its code point so far, its continuation bytes
+  // come and still to come.
+  unsigned char lead_ = 0;
+  char32_t code_point_ = 0;
+  int continuations_seen_ = 0;
+  int continuations_left_ = 0;
   std::deque<std::string> keys_;
 };
 

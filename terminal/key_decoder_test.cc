@@ -44,8 +44,9 @@ std::string visible(const Keys& keys) {
 // Feeds the pieces as separate arrivals, taking the keys after each as the keyboard poll would.
 // Between pieces a pause passes unless a lone ESC waits (the keyboard ends a pause only then);
 // at the end the input stops, so a trailing lone ESC becomes the Escape key.
-Keys decode(const std::vector<std::string>& pieces) {
-  KeyDecoder decoder;
+Keys decode(const std::vector<std::string>& pieces,
+            KeyDecoder::Bytes bytes = KeyDecoder::Bytes::kRaw) {
+  KeyDecoder decoder(bytes);
   Keys keys;
   auto take_all = [&] {
     while (decoder.has_key()) keys.push_back(decoder.take_key());
@@ -179,6 +180,47 @@ TEST(KeyDecoderTest, DecodesTheSameHoweverTheBytesArrive) {
     for (char byte : c.bytes) single_bytes.emplace_back(1, byte);
     EXPECT_EQ(visible(decode(single_bytes)), visible(c.keys)) << "byte by byte";
   }
+}
+
+// On a UTF-8 console a typed character is the code page 437 byte of its glyph, however its
+// bytes arrive; what has none is an unknown key, what is not UTF-8 is dropped byte by byte.
+TEST(KeyDecoderTest, Utf8CharactersAreTheirCodePage437Bytes) {
+  const struct {
+    std::string bytes;
+    Keys keys;
+  } cases[] = {
+      {"caf\xc3\xa9", {"c", "a", "f", "\x82"}},        // é
+      {"\xe2\x96\x88\xe2\x96\x91", {"\xdb", "\xb0"}},  // █ ░
+      {"\xc3\x9f\xc2\xa0", {"\xe1", "\xff"}},          // ß, no-break space
+      {"\xe2\x98\xba", {kUnknown}},                    // ☺ stands for 01h: never a control
+      {"\xe4\xb8\xad", {kUnknown}},                    // 中
+      {"\xf0\x9f\x98\x80", {kUnknown}},                // an emoji
+      {"\xe2\x82\xac", {kUnknown}},                    // €, not in code page 437
+      // Invalid: bytes that lead nothing, an overlong form, a surrogate, beyond U+10FFFF.
+      {"a\x80\xbf\xff\xfe"
+       "b",
+       {"a", "b"}},
+      {"\xc0\xaf\xe0\x80\xaf", {}},
+      {"\xed\xa0\x80", {}},
+      {"\xf4\x90\x80\x80", {}},
+      // Cut off by another byte, which then counts on its own.
+      {"\xc3"
+       "a",
+       {"a"}},
+      {"\xe2\x96\x1b[A", {kUp}},
+      {"\xf0\x9f\x98\r", {"\r"}},
+      {"\xe2\xc3\xa9", {"\x82"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(visible(c.bytes));
+    const auto utf8 = KeyDecoder::Bytes::kUtf8;
+    EXPECT_EQ(visible(decode({c.bytes}, utf8)), visible(c.keys));
+    std::vector<std::string> single_bytes;
+    for (char byte : c.bytes) single_bytes.emplace_back(1, byte);
+    EXPECT_EQ(visible(decode(single_bytes, utf8)), visible(c.keys)) << "byte by byte";
+  }
+  EXPECT_EQ(visible(decode({"\xc3\xa9"})), visible(Keys{"\xc3", "\xa9"})) << "raw keys";
+  EXPECT_EQ(visible(decode({"\xc3"}, KeyDecoder::Bytes::kUtf8)), "") << "cut by the end";
 }
 
 TEST(KeyDecoderTest, LoneEscapeWaitsForThePause) {

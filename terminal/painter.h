@@ -60,6 +60,8 @@ class Painter {
   void reset_pen(std::string& out);
   // Takes nothing shown for granted: every cell as unknown, and the pen and the cursor.
   void forget();
+  // The cell as unknown, so that the next paint writes it whatever it looks like.
+  void forget_cell(int row, int column) { shown_[index(row, column)].reset(); }
 
   // The lowest row showing anything but blanks on black or on the default background; 0 when
   // there is none.

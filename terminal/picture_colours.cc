@@ -88,7 +88,10 @@ int nearest_of_16(const Rgb& wanted) {
 
 PictureColours picture_colours_for(const TerminalCapabilities& capabilities) {
   if (capabilities.true_colour) return PictureColours::kTrueColour;
-  if (capabilities.set_palette) return PictureColours::kOwnPalette;
+  // Only a palette that can be put back: left changed, it would colour the shell's text after.
+  if (capabilities.set_palette && !capabilities.reset_palette.empty()) {
+    return PictureColours::kOwnPalette;
+  }
   return PictureColours::kNearest;
 }
 

@@ -13,8 +13,8 @@ namespace murmlix {
 
 enum class PictureColours { kTrueColour, kOwnPalette, kNearest };
 
-// 24-bit colour where there is some; else the terminal's palette where it can be redefined;
-// else the nearest colours.
+// 24-bit colour where there is some; else the terminal's palette where it can be redefined and
+// put back (oc); else the nearest colours.
 PictureColours picture_colours_for(const TerminalCapabilities& capabilities);
 
 // A 6-bit palette colour on the 8-bit scale, rounded: 0 -> 0, 21 -> 85, 63 -> 255.

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "terminal/escape_sequences.h"
+
 namespace murmlix {
 
 namespace {
@@ -85,6 +87,11 @@ void ScreenRenderer::append_changes(const Console& model, std::string& out) {
 }
 
 // A failed write leaves the terminal unknown, so the next flush repaints.
+void ScreenRenderer::blank() {
+  send(kBlank);
+  forget_terminal_state();
+}
+
 void ScreenRenderer::send(std::string_view bytes) {
   if (!sink_.write(bytes)) forget_terminal_state();
 }

@@ -34,6 +34,9 @@ class ScreenRenderer {
   // (the rest of a larger one as well) and writes the model whole. For a terminal that others
   // wrote to meanwhile: a shell while the program was stopped, or a window resized.
   void forget_terminal_state();
+  // Clears the window, for one too small to show the screen: what it holds would otherwise be
+  // wrapped anew into the smaller window. The next flush draws the screen whole.
+  void blank();
   // What gives the terminal back from a screen whose state is unknown, fit for a signal
   // handler: attributes reset, auto-wrap on, the cursor below the 25 rows, shown.
   const std::string& leave_sequence() const { return leave_; }

@@ -71,8 +71,10 @@ void StandardConsole::flush() {
 bool StandardConsole::catch_up() {
   if (!terminal().take_request()) return false;
   if (!renderer_ && !graphics_) return false;
-  held_ = !terminal().holds_foreground() || !window_fits(graphics_ != nullptr);
-  if (held_) return false;
+  if (!terminal().holds_foreground()) {
+    held_ = true;
+    return false;
+  }
   const bool given_back = terminal().retake_screen();
   if (renderer_) renderer_->forget_terminal_state();
   if (graphics_) {
@@ -82,12 +84,19 @@ bool StandardConsole::catch_up() {
       graphics_->forget_picture();
     }
   }
-  return true;
+  held_ = !window_fits(graphics_ != nullptr);
+  if (held_) {
+    if (renderer_) renderer_->blank();
+    if (graphics_) graphics_->blank();
+  }
+  return !held_;
 }
 
+// A window of unknown size (a pseudo-terminal nobody gave one) is taken as large enough: the
+// program cannot know better, and a door's caller may well have room.
 bool StandardConsole::window_fits(bool graphics) {
   const std::optional<Terminal::Size> size = terminal().window_size();
-  if (!size) return !graphics;
+  if (!size) return true;
   if (graphics) {
     return size->rows >= GraphicsScreen::kRows && size->columns >= GraphicsScreen::kColumns;
   }

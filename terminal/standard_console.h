@@ -5,9 +5,9 @@
 // Once it holds the terminal, the program follows job control and window changes: stopped, it
 // gives the terminal back (the Terminal's signal handling); resumed or resized, it takes raw mode
 // again and repaints the whole screen from the model at the next flush, show, poll or wait (a
-// wait wakes for it). A window smaller than the screen, or a terminal whose foreground another
-// process group holds, gets nothing written until a resume or a window change makes it fit and
-// ours.
+// wait wakes for it). A window smaller than the screen is cleared, and a terminal whose
+// foreground another process group holds gets nothing written, until a resume or a window
+// change makes it fit and ours.
 #pragma once
 
 #include <memory>
@@ -31,7 +31,7 @@ class StandardConsole : public LineConsole, public Display {
 
   void begin_full_screen() override;
   void flush() override;
-  // Standard output must be a terminal of at least 80 x 30.
+  // Standard output must be a terminal of at least 80 x 30, or of unknown size.
   void begin_graphics() override;
   void show(const GraphicsScreen& screen) override;
 
@@ -40,8 +40,7 @@ class StandardConsole : public LineConsole, public Display {
   const TerminalCapabilities& capabilities();
   // Serves a terminal request. True when the full screen is to be drawn whole now.
   bool catch_up();
-  // Whether the window has room for the screen in use. One of unknown size has room for the text
-  // screen, as it always had, but not for the graphics picture.
+  // Whether the window has room for the screen in use; one of unknown size has.
   bool window_fits(bool graphics);
 
   // The full screen is not written to: the window is too small, or not ours.

@@ -88,7 +88,7 @@ TEST(StandardConsoleTest, AScreenTheTerminalCannotShowIsRefusedBeforeAnythingIsD
       {"picture 30 x 80", true, Terminal::Size{30, 80}, true, 8, false},
       {"picture 29 rows", true, Terminal::Size{29, 80}, true, 8, true},
       {"picture 79 columns", true, Terminal::Size{30, 79}, true, 8, true},
-      {"picture of unknown size", true, std::nullopt, true, 8, true},
+      {"picture of unknown size", true, std::nullopt, true, 8, false},
       {"picture in 2 colours", true, Terminal::Size{30, 80}, true, 2, true},
   };
   for (const auto& c : cases) {
@@ -142,7 +142,8 @@ TEST(StandardConsoleTest, TheScreenIsShownBeforeEveryKeyReadAndTheEndGivesTheTer
   EXPECT_EQ(shown_row(fake.screen.peek(), 2), "Hello");
 }
 
-TEST(StandardConsoleTest, AWindowTooSmallGetsNothingUntilItFitsThenTheWholeScreen) {
+// Cleared, so that the terminal has nothing of the old screen to wrap anew into the small window.
+TEST(StandardConsoleTest, AWindowTooSmallIsClearedOnceUntilItFitsThenGetsTheWholeScreen) {
   FakeTerminal fake;
   fake.request([](FakeTerminal& terminal) { terminal.size = Terminal::Size{20, 80}; });
   fake.request([](FakeTerminal& terminal) { terminal.size = Terminal::Size{25, 80}; });
@@ -154,7 +155,7 @@ TEST(StandardConsoleTest, AWindowTooSmallGetsNothingUntilItFitsThenTheWholeScree
   EXPECT_EQ(standard.keyboard().poll(), "");  // nothing shown; then the window grows
   EXPECT_EQ(standard.keyboard().poll(), "");
   ASSERT_EQ(fake.shown_at_key_reads.size(), 3u);
-  EXPECT_EQ(written_between(fake, 0, 1), "");
+  EXPECT_EQ(written_between(fake, 0, 1), "\x1b[0m\x1b[2J\x1b[H");
   // What comes once it fits again draws everything, over whatever the terminal shows.
   const std::string repaint = written_between(fake, 1, 2);
   EXPECT_EQ(shown_row(repaint, 2), "Hello");

@@ -36,7 +36,9 @@ void StreamOutput::on_new_row() {
 }
 
 void StreamOutput::on_clear() {
-  if (terminal_.output_is_terminal()) pending_ += "\x1b[H\x1b[2J";
+  if (!terminal_.output_is_terminal()) return;
+  if (!clear_) clear_ = terminal_.capabilities().clear_sequence;
+  pending_ += *clear_;
 }
 
 // A reader that went away (EPIPE) or any other failure drops the output: the program carries on.

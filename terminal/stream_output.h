@@ -14,8 +14,9 @@ namespace murmlix {
 class StreamOutput : public ConsoleListener {
  public:
   // Glyphs in the terminal's charset, asked only when a glyph outside printable ASCII comes
-  // (the locale costs time to load, and most runs print none). A clear is written as an escape
-  // sequence only when the output is a terminal.
+  // (the locale costs time to load, and most runs print none). A clear is written only to a
+  // terminal, as the terminal's own clear (none where its entry has none, TERM=dumb); its
+  // capabilities are read at the first clear, which only the info screen asks for.
   explicit StreamOutput(Terminal& terminal);
   ~StreamOutput() override;  // flushes
 
@@ -27,6 +28,7 @@ class StreamOutput : public ConsoleListener {
  private:
   Terminal& terminal_;
   std::optional<Charset> charset_;
+  std::optional<std::string> clear_;
   std::string pending_;
 };
 

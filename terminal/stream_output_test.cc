@@ -11,8 +11,10 @@ namespace murmlix {
 namespace {
 
 // Everything a console shows through a StreamOutput, once flushed.
-std::string shown(bool utf8, bool terminal, void (*draw)(Console&)) {
+std::string shown(bool utf8, bool terminal, void (*draw)(Console&),
+                  const TerminalCapabilities& capabilities = ansi_bbs_capabilities()) {
   test::FakeTerminal fake;
+  fake.terminal_capabilities = capabilities;
   fake.glyph_charset = utf8 ? Charset::kUtf8 : Charset::kRaw;
   fake.is_terminal = terminal;
   StreamOutput output(fake);
@@ -60,6 +62,19 @@ TEST(StreamOutputTest, ClearWritesAnEscapeSequenceOnlyToATerminal) {
     EXPECT_EQ(shown(utf8, true, draw),
               std::string(utf8 ? "\xE2\x86\x90" : "?") + "[31m\x1B[H\x1B[2J\x1B[H\x1B[2Jx");
   }
+}
+
+TEST(StreamOutputTest, ClearIsTheTerminalsOwnOrNone) {
+  auto draw = [](Console& console) {
+    console.item("a");
+    console.clear();
+    console.item("b");
+  };
+  TerminalCapabilities capabilities;
+  capabilities.clear_sequence = "\x1b[H\x1b[J";  // the Linux console's
+  EXPECT_EQ(shown(true, true, draw, capabilities), "a\x1b[H\x1b[Jb");
+  capabilities.clear_sequence.clear();  // TERM=dumb
+  EXPECT_EQ(shown(true, true, draw, capabilities), "ab");
 }
 
 TEST(StreamOutputTest, FullRowThenLineEndGivesOneNewline) {

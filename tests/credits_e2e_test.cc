@@ -174,7 +174,7 @@ TEST_F(CreditsE2eTest, ASignalFromAnotherProcessGivesTheTerminalBack) {
   }
 }
 
-TEST_F(CreditsE2eTest, AWindowTooSmallGetsNothingAndThePictureComesBackWholeOnceLargeEnough) {
+TEST_F(CreditsE2eTest, AWindowTooSmallIsClearedAndThePictureComesBackWholeOnceLargeEnough) {
   struct Case {
     const char* name;
     int grown_after_ms;  // from the start
@@ -184,9 +184,13 @@ TEST_F(CreditsE2eTest, AWindowTooSmallGetsNothingAndThePictureComesBackWholeOnce
     TerminalSession& credits = start(30);
     ASSERT_TRUE(credits.wait_for("\x1b[?1049h")) << credits.output();
     std::this_thread::sleep_for(std::chrono::milliseconds(real_ms(300)));  // the fade-in has begun
+    const std::size_t shrunk = credits.output().size();
     credits.resize(29, 80);
     credits.wait_for("\x01\x02", real_ms(200));  // a step under way when the window shrank ends
     const std::size_t held = credits.output().size();
+    const std::string at_shrink = credits.output().substr(shrunk);
+    EXPECT_TRUE(at_shrink.ends_with("\x1b[0m\x1b[2J\x1b[H")) << "cleared, nothing after";
+    EXPECT_EQ(at_shrink.find("\x1b[?1049h"), std::string::npos) << "on the alternate screen";
     credits.wait_for("\x01\x02",
                      std::max(0, real_ms(c.grown_after_ms) - static_cast<int>(ms_since(started_))));
     EXPECT_EQ(credits.output().size(), held) << "written to a window too small";

@@ -66,10 +66,10 @@ std::string padded(const std::string& text) { return text + std::string(80 - tex
 class EditorE2eTest : public ScratchDirectory {
  protected:
   // A fresh run of option A, and a fresh screen to read it on.
-  void start_editor() {
+  void start_editor(const std::string& locale = "C.UTF-8") {
     screen_.emplace();
     editor_.emplace(std::vector<std::string>{MURMLIX_PATH, "A"},
-                    std::vector<std::string>{"LC_ALL=C.UTF-8", "TZ=UTC"});
+                    std::vector<std::string>{"LC_ALL=" + locale, "TZ=UTC"});
   }
   TerminalSession& editor() { return *editor_; }
   const EmulatedScreen& screen() const { return *screen_; }
@@ -239,7 +239,7 @@ TEST_F(EditorE2eTest, WaitingForAKeyUsesNoCpu) {
   finish();
 }
 
-TEST_F(EditorE2eTest, AWindowTooSmallGetsNothingWhileKeysGoOnAndIsRepaintedOnceLargeEnough) {
+TEST_F(EditorE2eTest, AWindowTooSmallIsClearedWhileKeysGoOnAndIsRepaintedOnceLargeEnough) {
   struct Case {
     const char* name;
     int rows;
@@ -253,12 +253,13 @@ TEST_F(EditorE2eTest, AWindowTooSmallGetsNothingWhileKeysGoOnAndIsRepaintedOnceL
     ASSERT_TRUE(editing_screen_is_up()) << editor().output();
     editor().type("a");
     ASSERT_TRUE(row_shows(4, "[a" + kCursorBlock, 3));
-    editor().resize(c.rows, c.columns);
     const std::size_t resized = editor().output().size();
+    editor().resize(c.rows, c.columns);
     editor().type("b");
     if (c.too_small) {
       editor().wait_for(kNeverWritten, 300);
-      EXPECT_EQ(editor().output().size(), resized) << "written to a window too small";
+      EXPECT_EQ(editor().output().substr(resized), "\x1b[0m\x1b[2J\x1b[H")
+          << "a window too small is cleared once, and gets nothing more";
     } else {
       EXPECT_TRUE(row_shows(4, "[ab" + kCursorBlock, 3)) << "an unknown size is large enough";
     }
@@ -278,6 +279,57 @@ TEST_F(EditorE2eTest, AWindowTooSmallGetsNothingWhileKeysGoOnAndIsRepaintedOnceL
     EXPECT_EQ(record_text(read_file("MURMLIX.DAT"), 2), "ab" + kReset);
     fs::remove("MURMLIX.DAT");
   }
+}
+
+// What a sysop types on a UTF-8 terminal is stored in code page 437, as callers' terminals read
+// it, one byte and one column a character; the editor shows it as typed.
+struct TypedCharacter {
+  std::string typed;
+  std::string stored;  // empty: ignored
+};
+const TypedCharacter kTypedCharacters[] = {
+    {"\u00e9", "\x82"}, {"\u00fc", "\x81"}, {"\u00f1", "\xa4"},
+    {"\u00a3", "\x9c"}, {"\u00bd", "\xab"}, {"\u2588", "\xdb"},
+    {"\u2591", "\xb0"}, {"\u00df", "\xe1"}, {"\u4e2d", ""},  // a CJK character
+    {"\U0001f600", ""},                                      // an emoji
+    {"\xff", ""},                                            // no UTF-8 at all
+};
+
+TEST_F(EditorE2eTest, CharactersTypedOnAUtf8TerminalAreStoredInCodePage437) {
+  std::string typed = "|";
+  std::string stored = "|";
+  std::string shown = "|";
+  for (const TypedCharacter& c : kTypedCharacters) {
+    typed += c.typed + "|";
+    stored += c.stored + "|";
+    shown += (c.stored.empty() ? "" : c.typed) + "|";
+  }
+  start_editor();
+  ASSERT_TRUE(editing_screen_is_up()) << editor().output();
+  editor().type(typed);
+  EXPECT_TRUE(row_shows(4, "[" + shown + kCursorBlock, 3)) << screen().text(4);
+  editor().type("\rs");
+  finish();
+  EXPECT_EQ(record_text(read_file("MURMLIX.DAT"), 2), stored + kReset);
+}
+
+TEST_F(EditorE2eTest, UnderTheCLocaleAndThroughAPipeTypedBytesAreStoredAsTheyCame) {
+  std::string typed;
+  for (const TypedCharacter& c : kTypedCharacters) typed += c.typed;
+  start_editor("C");
+  ASSERT_TRUE(row_shows(1, "Total Rumors:")) << editor().output();
+  editor().type(typed + "\rs");
+  finish();
+  EXPECT_EQ(record_text(read_file("MURMLIX.DAT"), 2), typed + kReset);
+
+  fs::remove("MURMLIX.DAT");
+  Command command;
+  command.argv = {MURMLIX_PATH, "A"};
+  command.directory = fs::current_path();
+  command.environment_changes = {"LC_ALL=C.UTF-8"};
+  command.input = typed + "\rs";
+  EXPECT_EQ(run_command(command).exit_status, 0);
+  EXPECT_EQ(record_text(read_file("MURMLIX.DAT"), 2), typed + kReset);
 }
 
 Outcome run_editor_through_a_pipe(const std::string& keys) {

@@ -73,11 +73,23 @@ TEST_F(TerminalE2eTest, TheFullScreenEditorGivesTheTerminalBackHoweverItEnds) {
   }
 }
 
+// With the terminal's own clear, and none where it has none.
 TEST_F(TerminalE2eTest, TheInfoScreenClearsATerminalFirst) {
-  TerminalSession info({MURMLIX_PATH, "I"}, {"LC_ALL=C"});
-  EXPECT_EQ(info.wait_exit(), 0);
-  EXPECT_TRUE(info.output().starts_with("\x1b[H\x1b[2J\r\n7/2/91 - v2.3 beta release\r\n"))
-      << info.output();
+  const struct {
+    const char* term;
+    const char* clear;
+  } cases[] = {{"TERM=xterm-256color", "\x1b[H\x1b[2J"},
+               {"TERM=linux", "\x1b[H\x1b[J"},
+               {"TERM=dumb", ""},
+               {"TERM", "\x1b[H\x1b[2J"}};  // unset: an ANSI-BBS terminal
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    TerminalSession info({MURMLIX_PATH, "I"}, {"LC_ALL=C", c.term});
+    EXPECT_EQ(info.wait_exit(), 0);
+    EXPECT_TRUE(
+        info.output().starts_with(std::string(c.clear) + "\r\n7/2/91 - v2.3 beta release\r\n"))
+        << info.output();
+  }
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "murmlix/traps.h"
@@ -124,12 +128,74 @@ TEST_F(TerminalEntriesE2eTest, TheEditorIsDrawnWithWhatEachTerminalHas) {
   }
 }
 
+// vt52's cup is ESC Y row column, not the ECMA-48 moves the screens write.
 TEST_F(TerminalEntriesE2eTest, ATerminalThatCannotPlaceTheCursorGetsTheHandlersLine) {
-  for (const char* option : {"A", "K"}) {
-    SCOPED_TRACE(option);
-    TerminalSession run({MURMLIX_PATH, option}, terminal_named("dumb"), 30, 80);
-    EXPECT_EQ(run.wait_exit(), 0);
-    EXPECT_EQ(run.output(), kHandler);
+  for (const char* term : {"dumb", "vt52"}) {
+    for (const char* option : {"A", "K"}) {
+      SCOPED_TRACE(std::string(term) + " " + option);
+      TerminalSession run({MURMLIX_PATH, option}, terminal_named(term), 30, 80);
+      EXPECT_EQ(run.wait_exit(), 0);
+      EXPECT_EQ(run.output(), kHandler);
+    }
+  }
+}
+
+// A pseudo-terminal nobody gave a size: both screens take it as large enough.
+TEST_F(TerminalEntriesE2eTest, ATerminalOfUnsetSizeServesTheEditorAndTheCreditsAlike) {
+  TerminalSession credits({MURMLIX_PATH, "K"}, terminal_named("xterm-256color"), 0, 0);
+  EXPECT_TRUE(shows_prompt(credits)) << credits.output().substr(0, 200);
+  credits.type("x");
+  EXPECT_EQ(credits.wait_exit(10000), 0);
+  TerminalSession editor({MURMLIX_PATH, "A"}, terminal_named("xterm-256color"), 0, 0);
+  EXPECT_TRUE(editor.wait_for("Rumors:")) << editor.output();
+  editor.type("\ra");
+  EXPECT_EQ(editor.wait_exit(), 0);
+  EXPECT_EQ(editor.output().find(kHandler), std::string::npos);
+}
+
+// Entries with initc but no oc: a palette changed there could not be put back, and would colour
+// the shell's text after the program. xterm and the Linux console put theirs back with oc.
+TEST_F(TerminalEntriesE2eTest, NoPaletteChangeIsLeftAfterTheCredits) {
+  const struct {
+    const char* term;
+    bool own_palette;
+  } cases[] = {{"rxvt-unicode", false}, {"rxvt-unicode-256color", false}, {"jfbterm", false},
+               {"kon", false},          {"xterm-256color", true},         {"linux", true}};
+  // All at once, each in a thread of its own that reads its terminal: each fades in real time.
+  struct Run {
+    bool prompt = false;
+    int exit_status = -1;
+    std::string output;
+  };
+  std::vector<Run> runs(std::size(cases));
+  // Started before any thread is: a child of a threaded process may find a lock held.
+  std::vector<std::unique_ptr<TerminalSession>> sessions;
+  for (const auto& c : cases) {
+    sessions.push_back(std::make_unique<TerminalSession>(
+        std::vector<std::string>{MURMLIX_PATH, "K"}, terminal_named(c.term), 30, 80));
+  }
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    threads.emplace_back([&, i] {
+      TerminalSession& credits = *sessions[i];
+      runs[i].prompt = shows_prompt(credits);
+      credits.type("x");
+      runs[i].exit_status = credits.wait_exit(10000);
+      runs[i].output = credits.output();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].term);
+    const std::string& output = runs[i].output;
+    EXPECT_TRUE(runs[i].prompt) << output.substr(0, 200);
+    EXPECT_EQ(runs[i].exit_status, 0);
+    // Both initc forms here: OSC 4 (xterm, rxvt-unicode) and OSC P (the Linux console's kind).
+    const std::size_t last_set = std::max(output.rfind("\x1b]4;") + 1, output.rfind("\x1b]P") + 1);
+    const std::size_t last_reset =
+        std::max(output.rfind("\x1b]104\x07") + 1, output.rfind("\x1b]R") + 1);
+    EXPECT_EQ(last_set != 0, cases[i].own_palette) << "palette entries set";
+    EXPECT_GE(last_reset, last_set) << "the palette put back after the last change";
   }
 }
 
