@@ -27,6 +27,8 @@ void dispatch(Context& run, std::string_view word) {
   if (word.empty()) return show_usage(run.console);
   if (word == "I") return show_info(run.console);
   if (word == "K") return show_credits(run);
+  // The sysop's runs; the scan for leftovers would cost every logon a read of the directory.
+  if (word == "N" || word == "A") remove_output_leftovers(run.env);
   if (word == "N") return reset_with_default_rumors(run);
   if (word == "R") write_rumor_output(run.env, random_pick(run.env));
   if (word == "E") return serial_input(run);

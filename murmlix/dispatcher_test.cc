@@ -87,6 +87,14 @@ TEST(DispatchTest, FeaturesThatEndTheProgramPrintNoBanner) {
   EXPECT_EQ(run_word("C1").console, "DEVICE TIMEOUT\nyou are not on-line...\n");
 }
 
+TEST(DispatchTest, OnlyTheSysopsRunsLookForLeftoversOfTheOutputs) {
+  const std::vector<std::string> both = {"murmlix.ans", "murmlixs.ans"};
+  for (std::string_view word : {"N", "A"}) EXPECT_EQ(run_word(word).env.swept, both) << word;
+  for (std::string_view word : {"R", "L", "C1", "I", "K", "E", ""}) {
+    EXPECT_TRUE(run_word(word).env.swept.empty()) << word;
+  }
+}
+
 TEST(DispatchTest, AFailureShowsOnlyTheMainHandlerLine) {
   test::FakeEnv broken;
   broken.files["MURMLIX.DAT"] = std::string("\xFF\xFF", 2);

@@ -25,6 +25,10 @@ namespace {
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 constexpr std::size_t kSmallestBuffer = 256;
 
+// The bytes of an output another program's lock is looked for on: all but the one a writer of a
+// temporary locks, which a version just renamed into place may still hold for a moment.
+constexpr ByteRange kOwnBytes{0, kTemporaryMarkerByte};
+
 // Where the name leads, with the refusals DOS would make on writing the existing file, and on its
 // directory, where the new version is created and renamed.
 FoundFile find_replaceable(std::string_view name) {
@@ -34,7 +38,7 @@ FoundFile find_replaceable(std::string_view name) {
   try {
     OpenedFile old = open_regular(target, O_RDONLY);
     if (read_only(old.status)) raise(ErrorCode::kPathFileAccessError);
-    if (locked_by_other(old.fd.get(), {0, 0})) raise(ErrorCode::kPermissionDenied);
+    if (locked_by_other(old.fd.get(), kOwnBytes)) raise(ErrorCode::kPermissionDenied);
   } catch (const FileReplaced&) {
     // Another node, on another machine, renamed its new version over the one found: that one
     // is nobody's to hold, and is replaced in turn. Looking again could go on as long as other
@@ -137,11 +141,7 @@ class ReplacementFile : public OutputFile {
 }  // namespace
 
 std::unique_ptr<OutputFile> replace_output_file(std::string_view name) {
-  FoundFile target = find_replaceable(name);
-  // Before the new version exists, and before its rename, after which file systems start
-  // writing it out and the scan would wait behind them.
-  remove_leftover_temporaries(target.path);
-  return std::make_unique<ReplacementFile>(target);
+  return std::make_unique<ReplacementFile>(find_replaceable(name));
 }
 
 }  // namespace murmlix

@@ -9,6 +9,7 @@
 #include "platform/output_file.h"
 #include "platform/posix_serial_device.h"
 #include "platform/shared_file.h"
+#include "platform/temporary_file.h"
 
 namespace murmlix {
 namespace {
@@ -22,6 +23,7 @@ class PosixEnv : public Env {
   std::unique_ptr<OutputFile> replace_output(std::string_view name) override {
     return replace_output_file(name);
   }
+  void remove_leftovers_of(std::string_view name) override { sweep_leftover_temporaries({name}); }
   Single seconds_since_midnight() override { return local_seconds_since_midnight(); }
   std::uint64_t monotonic_ms() override {
     timespec now{};

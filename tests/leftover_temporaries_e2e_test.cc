@@ -1,5 +1,6 @@
 // A run killed while it writes an output leaves the hidden temporary it was writing; the next
-// replacement of that output removes it, and never the temporary of a writer still at work.
+// replacement of that output reclaims it without reading the directory, the sysop's runs remove
+// those of earlier versions, and nobody removes the temporary of a writer still at work.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -53,60 +55,102 @@ class LeftoverTemporariesE2eTest : public ScratchDirectory {
     write_file("MURMLIX.DAT", data_file_bytes("1", {"the only rumor"}));
   }
 
-  // A temporary as a writer with that process id leaves it.
-  static std::string leftover(const std::string& output, pid_t writer) {
-    const std::string name = "." + output + "." + std::to_string(writer) + ".0";
-    write_file(name, "half a rumor");
+  // The k-th temporary of an output, as a writer killed a minute ago leaves it.
+  static std::string leftover(const std::string& output, int k) {
+    return written_a_minute_ago("." + output + "." + std::to_string(k));
+  }
+  // One an earlier version's writer with that process id left.
+  static std::string earlier_leftover(const std::string& output, pid_t writer) {
+    return written_a_minute_ago("." + output + "." + std::to_string(writer) + ".0");
+  }
+  static std::string written_a_minute_ago(const std::string& name) {
+    if (!fs::exists(name)) write_file(name, "half a rumor");
+    fs::last_write_time(name, fs::file_time_type::clock::now() - std::chrono::minutes(1));
     return name;
   }
-};
-
-TEST_F(LeftoverTemporariesE2eTest, EachReplacementRemovesTheLeftoversOfItsOutput) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    const char* program;
-    std::string output;
-  };
-  const std::vector<Case> cases = {
-      {"R", {"R"}, MURMLIX_PATH, "murmlix.ans"},
-      {"brisko", {}, BRISKO_PATH, "murmlix.ans"},
-      {"L", {"L"}, MURMLIX_PATH, "murmlixs.ans"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  static void remove_all_but_the_data_file() {
     for (const std::string& name : entries()) {
       if (name != "MURMLIX.DAT") fs::remove(name);
     }
-    leftover(c.output, ended_process());
-    leftover(c.output, ended_process());
+  }
+  static Names sorted(Names names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+struct Writer {
+  std::string name;
+  std::vector<std::string> args;
+  const char* program;
+  std::string output;
+};
+
+Outcome run(const Writer& writer) {
+  return writer.program == std::string(BRISKO_PATH) ? run_brisko({writer.args})
+                                                    : run_murmlix({writer.args});
+}
+
+const std::vector<Writer> kWriters = {
+    {"R", {"R"}, MURMLIX_PATH, "murmlix.ans"},
+    {"brisko", {}, BRISKO_PATH, "murmlix.ans"},
+    {"L", {"L"}, MURMLIX_PATH, "murmlixs.ans"},
+};
+
+std::string other_output(const std::string& output) {
+  return output == "murmlix.ans" ? "murmlixs.ans" : "murmlix.ans";
+}
+
+TEST_F(LeftoverTemporariesE2eTest, EachReplacementReclaimsTheLeftoversOfItsOutput) {
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.name);
+    remove_all_but_the_data_file();
+    // Two writers at once killed: the next writer takes the first name and clears the second.
+    leftover(writer.output, 0);
+    leftover(writer.output, 1);
     // Another output's leftover waits for a replacement of that output.
-    const std::string other =
-        leftover(c.output == "murmlix.ans" ? "murmlixs.ans" : "murmlix.ans", ended_process());
-    const Outcome outcome =
-        c.program == std::string(BRISKO_PATH) ? run_brisko({c.args}) : run_murmlix({c.args});
-    EXPECT_EQ(outcome.exit_status, 0);
-    Names expected = {other, "MURMLIX.DAT", c.output};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(entries(), expected);
+    const std::string other = leftover(other_output(writer.output), 0);
+    EXPECT_EQ(run(writer).exit_status, 0);
+    EXPECT_EQ(entries(), sorted({other, "MURMLIX.DAT", writer.output}));
+  }
+}
+
+TEST_F(LeftoverTemporariesE2eTest, TheSysopsRunsRemoveEveryLeftoverAlsoOfEarlierVersions) {
+  for (const char* option : {"N", "A"}) {
+    SCOPED_TRACE(option);
+    remove_all_but_the_data_file();
+    write_file("MURMLIX.DAT", data_file_bytes("1", {"the only rumor"}));
+    for (const std::string output : {"murmlix.ans", "murmlixs.ans"}) {
+      earlier_leftover(output, ended_process());
+      leftover(output, 3);  // above names no writer comes to while few run at once
+    }
+    // A process runs with this id: an earlier version's writer between its close and rename.
+    const std::string running = earlier_leftover("murmlix.ans", getpid());
+    run_murmlix({{option}});
+    EXPECT_EQ(entries(), sorted({running, "MURMLIX.DAT"}));
   }
 }
 
 TEST_F(LeftoverTemporariesE2eTest, ATemporaryOfAWriterStillAtWorkStays) {
-  // One locked as a writer in another process-id namespace holds it (its id means nothing
-  // here), and one of a writer between its close and its rename (its process runs).
-  const std::string locked = leftover("murmlix.ans", ended_process());
+  // Locked as a writer holds it, in another process-id namespace or on another machine too.
+  const std::string locked = leftover("murmlix.ans", 0);
   const int fd = open(locked.c_str(), O_WRONLY);
   flock lock{};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
-  const std::string running = leftover("murmlix.ans", getpid());
+  // Written just now: a writer's that has not taken its lock yet.
+  const std::string fresh = ".murmlix.ans.1";
+  write_file(fresh, "a new rumor");
 
-  EXPECT_EQ(run_murmlix({{"R"}}).exit_status, 0);
-  Names expected = {locked, running, "MURMLIX.DAT", "murmlix.ans"};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(entries(), expected);
+  for (const char* option : {"R", "N"}) {
+    SCOPED_TRACE(option);
+    EXPECT_EQ(run_murmlix({{option}}).exit_status, 0);
+    EXPECT_EQ(read_file(locked), "half a rumor");
+    Names left = entries();
+    std::erase(left, "murmlix.ans");
+    EXPECT_EQ(left, sorted({locked, fresh, "MURMLIX.DAT"}));
+  }
   close(fd);
 }
 
@@ -119,6 +163,7 @@ TEST_F(LeftoverTemporariesE2eTest, AListingKilledHalfWayIsCleanedUpByTheNextOne)
   kill(listing, SIGKILL);
   waitpid(listing, nullptr, 0);
   ASSERT_EQ(entries().size(), 2u) << "the killed listing left its temporary";
+  written_a_minute_ago(".murmlixs.ans.0");  // the next listing comes later
 
   write_file("MURMLIX.DAT", data_file_bytes("1", {"the only rumor"}));
   EXPECT_EQ(run_murmlix({{"L"}}).exit_status, 0);
@@ -137,6 +182,32 @@ TEST_F(LeftoverTemporariesE2eTest, ARunEndedBySigtermLeavesNoTemporary) {
       ASSERT_TRUE(name == "MURMLIX.DAT" || name == "murmlix.ans") << name << " after run " << run;
     }
   }
+}
+
+TEST_F(LeftoverTemporariesE2eTest, WritersKilledAnywhereLeaveFilesTheNextRunsReclaim) {
+  std::mt19937 random(54321);
+  std::uniform_int_distribution<int> delay_us(0, 1500);
+  int killed_with_temporary = 0;
+  for (int run = 0; run < 300; ++run) {
+    const pid_t brisko = start({BRISKO_PATH});
+    usleep(static_cast<useconds_t>(delay_us(random)));
+    kill(brisko, SIGKILL);
+    waitpid(brisko, nullptr, 0);
+    Names left = entries();
+    std::erase(left, "murmlix.ans");
+    std::erase(left, "MURMLIX.DAT");
+    // Each killed writer took the first name free: none is reclaimed within seconds.
+    Names expected;
+    for (std::size_t k = 0; k < left.size(); ++k) {
+      expected.push_back(".murmlix.ans." + std::to_string(k));
+    }
+    ASSERT_EQ(left, sorted(expected)) << "after run " << run;
+    killed_with_temporary = static_cast<int>(left.size());
+  }
+  EXPECT_GT(killed_with_temporary, 0) << "no run was killed with its temporary: shows nothing";
+  sleep(6);
+  EXPECT_EQ(run_brisko({}).exit_status, 0);
+  EXPECT_EQ(entries(), (Names{"MURMLIX.DAT", "murmlix.ans"}));
 }
 
 }  // namespace
