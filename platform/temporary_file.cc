@@ -131,6 +131,9 @@ TemporaryFile::TemporaryFile(const std::string& target) {
     std::string path = prefix + std::to_string(k);
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
     if (!fd.valid()) {
+      if (errno == EACCES || errno == EPERM || errno == EROFS) {
+        throw EntryRefused(error_code_for_errno(errno), Location::of(__FILE__, __LINE__));
+      }
       if (errno != EEXIST) raise_errno(errno);
       // A leftover's name is taken again at once; another writer may win it meanwhile.
       if (retries++ < kMostNames && reclaim(path) != Reclaimed::kKept) --k;

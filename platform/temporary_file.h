@@ -12,13 +12,21 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {
 
+// The directory refuses the new entry (EACCES, EPERM or EROFS from its creation).
+class EntryRefused : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 class TemporaryFile {
  public:
   // Creates and locks a new temporary beside target, reclaiming the leftovers on its way.
+  // EntryRefused when the directory takes no new file.
   explicit TemporaryFile(const std::string& target);
   // Removes the file unless it was renamed.
   ~TemporaryFile();
