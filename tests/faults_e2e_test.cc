@@ -478,8 +478,7 @@ TEST_F(FaultsE2eTest, NoLogonReadsTheDirectory) {
   for (std::size_t spelling = 0; spelling < spellings.size(); ++spelling) {
     for (const Operation& operation : {kR, kBrisko, kL, c1}) {
       SCOPED_TRACE(operation.name + " with spelling " + std::to_string(spelling));
-      const fs::path directory =
-          fs::current_path() / (operation.name + std::to_string(spelling));
+      const fs::path directory = fs::current_path() / (operation.name + std::to_string(spelling));
       fs::create_directory(directory);
       const auto& spelled = spellings[spelling];
       write_bytes(directory / spelled(kData), data_file_bytes("1", {"r1"}));
