@@ -89,6 +89,14 @@ constexpr time_t kLeftAloneSeconds = 5;
 
 enum class Reclaimed { kNothingThere, kRemoved, kKept };
 
+// One writer in kLookingPastEvery, chosen by the clock's low bits, which cost no system call.
+constexpr long kLookingPastEvery = 8;
+bool looks_past_its_name() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_nsec >> 10) % kLookingPastEvery == 0;
+}
+
 // Removes the temporary at path if nobody holds it.
 Reclaimed reclaim(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -149,27 +157,25 @@ TemporaryFile::TemporaryFile(const std::string& target) {
     fd_ = std::move(fd);
     // Writers that took the next names may have been killed while this one's was in use:
     // nobody else comes to their names until as many writers run at once again. Usually the
-    // next name is free, and one failed open is all this costs.
-    for (int next = k + 1; next < kMostNames; ++next) {
-      if (reclaim(prefix + std::to_string(next)) == Reclaimed::kNothingThere) break;
+    // next name is free, and one failed lookup is all this costs, but on a cluster file system
+    // that is a round trip to every replica: one writer in eight looks.
+    if (looks_past_its_name()) {
+      for (int next = k + 1; next < kMostNames; ++next) {
+        if (reclaim(prefix + std::to_string(next)) == Reclaimed::kNothingThere) break;
+      }
     }
     return;
   }
   raise_errno(EEXIST);
 }
 
+// The lock is let go by the close: by then the file is gone from the temporaries' names, and no
+// check looks at its byte under any other name, so a FUSE close that drops it late holds up
+// nobody.
 TemporaryFile::~TemporaryFile() {
-  if (!path_.empty()) {
-    unfinished = 0;
-    ::unlink(path_.c_str());  // still ours: the lock keeps every cleaner from it
-  }
-  release_lock();
-}
-
-void TemporaryFile::release_lock() noexcept {
-  // In a call of its own: a FUSE file system's close may drop the lock only after it returns.
-  const int holder = lock_holder_.valid() ? lock_holder_.get() : fd_.get();
-  if (holder >= 0) (void)attempt_lock(holder, F_UNLCK, kWriterByte);
+  if (path_.empty()) return;
+  unfinished = 0;
+  ::unlink(path_.c_str());  // still ours: the lock keeps every cleaner from it
 }
 
 int TemporaryFile::close_for_writing() {
@@ -184,7 +190,6 @@ int TemporaryFile::rename_over(const std::string& target) {
   if (::rename(path_.c_str(), target.c_str()) != 0) return -1;
   unfinished = 0;
   path_.clear();
-  release_lock();
   lock_holder_.reset();
   if (fd_.valid()) return ::close(fd_.release());
   return 0;

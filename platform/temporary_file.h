@@ -44,8 +44,6 @@ class TemporaryFile {
   int rename_over(const std::string& target);
 
  private:
-  void release_lock() noexcept;
-
   std::string path_;
   UniqueFd fd_;
   UniqueFd lock_holder_;  // the same open file, holding its lock after fd_ is closed

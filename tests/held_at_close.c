@@ -1,7 +1,8 @@
 /* Preloaded into a program, tells on standard error of every regular file it closes while a lock
    is still held on it: a FUSE file system may drop such a lock only after close returns, when
    another machine's next run would still find the file held. A close that leaves the open file
-   to another descriptor of it drops nothing, and is not told of. */
+   to another descriptor of it drops nothing, and is not told of; nor is the lock of a temporary's
+   writer on its byte of its own, which no check looks at once the file is renamed. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -33,6 +34,7 @@ static int still_locked(int fd, char* path, size_t size) {
   memset(&probe, 0, sizeof probe);
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
+  probe.l_len = ((off_t)1 << 62) + 2; /* up to the temporary's writer's byte */
   const int locked = fcntl(other, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
   real_close(other);
   return locked;

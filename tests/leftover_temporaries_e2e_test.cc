@@ -105,12 +105,15 @@ TEST_F(LeftoverTemporariesE2eTest, EachReplacementReclaimsTheLeftoversOfItsOutpu
   for (const Writer& writer : kWriters) {
     SCOPED_TRACE(writer.name);
     remove_all_but_the_data_file();
-    // Two writers at once killed: the next writer takes the first name and clears the second.
+    // Two writers at once killed: the next writer takes the first name, and one writer in a
+    // few clears the second.
     leftover(writer.output, 0);
-    leftover(writer.output, 1);
+    const std::string second = leftover(writer.output, 1);
     // Another output's leftover waits for a replacement of that output.
     const std::string other = leftover(other_output(writer.output), 0);
     EXPECT_EQ(run(writer).exit_status, 0);
+    EXPECT_FALSE(fs::exists("." + writer.output + ".0"));
+    for (int run_count = 1; run_count < 100 && fs::exists(second); ++run_count) run(writer);
     EXPECT_EQ(entries(), sorted({other, "MURMLIX.DAT", writer.output}));
   }
 }
@@ -206,7 +209,9 @@ TEST_F(LeftoverTemporariesE2eTest, WritersKilledAnywhereLeaveFilesTheNextRunsRec
   }
   EXPECT_GT(killed_with_temporary, 0) << "no run was killed with its temporary: shows nothing";
   sleep(6);
-  EXPECT_EQ(run_brisko({}).exit_status, 0);
+  for (int run = 0; run < 200 && entries().size() > 2; ++run) {
+    ASSERT_EQ(run_brisko({}).exit_status, 0);
+  }
   EXPECT_EQ(entries(), (Names{"MURMLIX.DAT", "murmlix.ans"}));
 }
 
