@@ -188,8 +188,13 @@ TEST_F(LeftoverTemporariesE2eTest, ARunEndedBySigtermLeavesNoTemporary) {
 }
 
 TEST_F(LeftoverTemporariesE2eTest, WritersKilledAnywhereLeaveFilesTheNextRunsReclaim) {
+  // Kills spread over a whole run, however long a run of this build takes.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(run_brisko({}).exit_status, 0);
+  const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
   std::mt19937 random(54321);
-  std::uniform_int_distribution<int> delay_us(0, 1500);
+  std::uniform_int_distribution<int> delay_us(0, static_cast<int>(run_us.count()));
   int killed_with_temporary = 0;
   for (int run = 0; run < 300; ++run) {
     const pid_t brisko = start({BRISKO_PATH});
@@ -209,7 +214,7 @@ TEST_F(LeftoverTemporariesE2eTest, WritersKilledAnywhereLeaveFilesTheNextRunsRec
   }
   EXPECT_GT(killed_with_temporary, 0) << "no run was killed with its temporary: shows nothing";
   sleep(6);
-  for (int run = 0; run < 200 && entries().size() > 2; ++run) {
+  for (int run = 0; run == 0 || (run < 200 && entries().size() > 2); ++run) {
     ASSERT_EQ(run_brisko({}).exit_status, 0);
   }
   EXPECT_EQ(entries(), (Names{"MURMLIX.DAT", "murmlix.ans"}));
