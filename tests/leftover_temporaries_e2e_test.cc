@@ -22,6 +22,7 @@ namespace murmlix::test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 using Names = std::vector<std::string>;
 
@@ -196,7 +197,9 @@ TEST_F(LeftoverTemporariesE2eTest, WritersKilledAnywhereLeaveFilesTheNextRunsRec
   std::mt19937 random(54321);
   std::uniform_int_distribution<int> delay_us(0, static_cast<int>(run_us.count()));
   int killed_with_temporary = 0;
-  for (int run = 0; run < 300; ++run) {
+  // Within seconds, before the first leftover is old enough to be reclaimed.
+  const auto first_kill = std::chrono::steady_clock::now();
+  for (int run = 0; run < 300 && std::chrono::steady_clock::now() - first_kill < 4s; ++run) {
     const pid_t brisko = start({BRISKO_PATH});
     usleep(static_cast<useconds_t>(delay_us(random)));
     kill(brisko, SIGKILL);
