@@ -1,39 +1,8 @@
 /* The least a random-rumor run must cost: the system calls brisko needs, in plain C with no C++
  * runtime, and a trivial pick. The start-up benchmark compares brisko and murmlix R with it. */
-#include <stdio.h>
-#include <string.h>
 #include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
-#include "bench/reference_common.h"
-
-static const char kOutputName[] = "murmlix.ans";
-static const char kBanner[] = "Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  " BBS_PHONE " ]=-\n";
-
-/* The text of the record at offset, NUL-terminated; empty past the end of the file. */
-static size_t read_record(int fd, off_t offset, char text[kRecordLength]) {
-  unsigned char record[kRecordLength];
-  ssize_t n = pread(fd, record, sizeof record, offset);
-  if (n < 0) fail("pread");
-  size_t length = 0;
-  if (n >= 2) {
-    length = (size_t)(record[0] | record[1] << 8);
-    if (length > (size_t)n - 2) length = (size_t)n - 2;
-  }
-  memcpy(text, record + 2, length);
-  text[length] = '\0';
-  return length;
-}
-
-static long seconds_since_midnight(void) {
-  struct timespec now;
-  struct tm local;
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || localtime_r(&now.tv_sec, &local) == NULL) {
-    fail("clock");
-  }
-  return local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
-}
+#include "bench/reference_pick_common.h"
 
 static void replace_output(const char* bytes, size_t size) {
   struct stat status;
@@ -51,17 +20,10 @@ int main(void) {
   int fd = open(kDataName, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) fail("open");
   lock_for_reading(fd);
-  char text[kRecordLength];
-  read_record(fd, 0, text);
-  long count = strtol(text, NULL, 10);
-  char output[2 + kRecordLength] = "\r\n";
-  size_t length = 0;
-  if (count > 0) {
-    long k = seconds_since_midnight() % count + 1;
-    length = read_record(fd, (off_t)k * kRecordLength, output + 2);
-  }
+  char output[2 + kRecordLength];
+  size_t size = pick(fd, output);
   close(fd);
-  replace_output(output, 2 + length);
-  if (write(STDOUT_FILENO, kBanner, sizeof kBanner - 1) < 0) fail("write banner");
+  replace_output(output, size);
+  print_banner();
   return 0;
 }

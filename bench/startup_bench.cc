@@ -1,8 +1,10 @@
 // Start-up benchmark driver: runs whole programs alternately in one directory and reports each
 // one's wall time and peak memory, and its time relative to the first program, the reference.
 //
-//   startup_bench RUNS DIRECTORY LABEL=PROGRAM[ ARG...]...
+//   startup_bench RUNS DIRECTORY LABEL[@DIRECTORY]=PROGRAM[ ARG...]...
 //
+// A command whose label names a directory of its own runs there instead, as paths relative to the
+// first DIRECTORY say.
 // Rounds run every command once, in the order given, so drift in the machine's speed reaches all
 // of them alike; a command's time is divided by the reference's time of the same round.
 #include <fcntl.h>
@@ -29,6 +31,7 @@ constexpr int kWarmUpRounds = 3;
 
 struct Command {
   std::string label;
+  std::string directory;           // its own; empty: the common one
   std::vector<std::string> words;  // program and arguments
   std::vector<double> micros;      // wall time of each timed run
   std::vector<double> rss_kib;     // peak resident set of each timed run
@@ -43,7 +46,11 @@ struct Command {
 Command parse_command(const std::string& text) {
   std::size_t equals = text.find('=');
   if (equals == std::string::npos || equals == 0) die("command without a label: " + text);
-  Command command{text.substr(0, equals), {}, {}, {}};
+  Command command{text.substr(0, equals), {}, {}, {}, {}};
+  if (std::size_t at = command.label.find('@'); at != std::string::npos) {
+    command.directory = command.label.substr(at + 1);
+    command.label.resize(at);
+  }
   std::size_t at = equals + 1;
   while (at < text.size()) {
     std::size_t end = text.find(' ', at);
@@ -58,14 +65,14 @@ Command parse_command(const std::string& text) {
 double seconds(const timespec& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9; }
 
 // One whole run: spawn, exec, run, exit and reaping, as a caller's logon pays for it.
-void run_once(Command& command, const posix_spawn_file_actions_t& quiet, bool timed) {
+void run_once(Command& command, const posix_spawn_file_actions_t& actions, bool timed) {
   std::vector<char*> argv;
   for (std::string& word : command.words) argv.push_back(word.data());
   argv.push_back(nullptr);
   timespec start, end;
   clock_gettime(CLOCK_MONOTONIC, &start);
   pid_t pid;
-  int error = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+  int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   if (error != 0) die(command.label + ": cannot start: " + std::strerror(error));
   int status;
   rusage usage;
@@ -147,7 +154,8 @@ void report(const std::vector<Command>& commands, int runs, long driver_rss_kib)
 
 int run(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: startup_bench RUNS DIRECTORY LABEL=PROGRAM[ ARG...]...\n");
+    std::fprintf(stderr,
+                 "usage: startup_bench RUNS DIRECTORY LABEL[@DIRECTORY]=PROGRAM[ ARG...]...\n");
     return 2;
   }
   char* end;
@@ -162,15 +170,22 @@ int run(int argc, char** argv) {
   }
 
   // The programs' output would only measure the terminal; errors still show.
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<posix_spawn_file_actions_t> actions(commands.size());
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    posix_spawn_file_actions_init(&actions[i]);
+    posix_spawn_file_actions_addopen(&actions[i], STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions[i], STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!commands[i].directory.empty()) {
+      posix_spawn_file_actions_addchdir_np(&actions[i], commands[i].directory.c_str());
+    }
+  }
 
   for (int round = 0; round < kWarmUpRounds + runs; ++round) {
-    for (Command& command : commands) run_once(command, quiet, round >= kWarmUpRounds);
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      run_once(commands[i], actions[i], round >= kWarmUpRounds);
+    }
   }
-  posix_spawn_file_actions_destroy(&quiet);
+  for (posix_spawn_file_actions_t& action : actions) posix_spawn_file_actions_destroy(&action);
   report(commands, static_cast<int>(runs), own_peak_rss_kib());
   return 0;
 }

@@ -65,6 +65,11 @@ class Env {
   // Permission denied when another process holds a lock on it.
   virtual std::unique_ptr<OutputFile> replace_output(std::string_view name) = 0;
 
+  // Removes what writers that ended left of their replacements of an output file, reading the
+  // whole directory to find them: for the sysop's runs, whose cost no caller's logon waits on.
+  // Best effort: raises nothing.
+  virtual void remove_leftovers_of(std::string_view name) = 0;
+
   // Local time of day in seconds since midnight, with hundredths (45296.5 at 12:34:56.50).
   virtual Single seconds_since_midnight() = 0;
 

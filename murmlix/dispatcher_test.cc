@@ -117,6 +117,14 @@ TEST(DispatchTest, EachOptionWritesOnlyTheBoardFilesItsRowNames) {
   }
 }
 
+TEST(DispatchTest, OnlyTheSysopsRunsLookForLeftoversOfTheOutputs) {
+  const std::vector<std::string> both = {"murmlix.ans", "murmlixs.ans"};
+  for (std::string_view word : {"N", "A"}) EXPECT_EQ(run_word(word).env.swept, both) << word;
+  for (std::string_view word : {"R", "L", "C1", "I", "K", "E", ""}) {
+    EXPECT_TRUE(run_word(word).env.swept.empty()) << word;
+  }
+}
+
 TEST(DispatchTest, AFailureShowsOnlyTheMainHandlerLine) {
   test::FakeEnv broken;
   broken.files["MURMLIX.DAT"] = std::string("\xFF\xFF", 2);

@@ -14,6 +14,8 @@ namespace murmlix {
 // records.
 inline constexpr off_t kReaderMarkerByte = off_t{1} << 62;
 inline constexpr off_t kWriterMarkerByte = kReaderMarkerByte + 1;
+// The byte a writer of a temporary locks; every byte below it is the file's own.
+inline constexpr off_t kTemporaryMarkerByte = kReaderMarkerByte + 2;
 
 struct ByteRange {
   off_t start;

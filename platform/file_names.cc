@@ -1,5 +1,7 @@
 #include "platform/file_names.h"
 
+#include <sys/stat.h>
+
 #include "common/ascii.h"
 #include "common/error.h"
 #include "platform/directory_entries.h"
@@ -13,6 +15,11 @@ std::string checked_file_name(std::string_view name) {
 
 std::optional<std::string> find_ignoring_case(const std::string& name) {
   if (name.find('/') != std::string::npos) return std::nullopt;  // not an entry of "."
+  // A directory's other files would cost every logon a read of all their names.
+  for (std::string spelled : {ascii_lower(name), ascii_upper(name)}) {
+    struct stat status;
+    if (spelled != name && ::lstat(spelled.c_str(), &status) == 0) return spelled;
+  }
   std::optional<std::string> found;
   for_each_entry(".", [&](std::string_view entry_name) {
     if (equal_ignoring_case(entry_name, name) && (!found || entry_name < *found)) {

@@ -11,8 +11,10 @@ namespace murmlix {
 // and reach another file.
 std::string checked_file_name(std::string_view name);
 
-// The entry of the current directory whose name equals name ignoring ASCII case, if any; of
-// several, the first in byte order, so the choice does not depend on directory order.
+// The entry of the current directory whose name equals name ignoring ASCII case, if any: its
+// all-lower-case or all-upper-case spelling when there is one, which a DOS copy gives, found
+// without reading the directory; else, of several, the first in byte order, so the choice does
+// not depend on directory order.
 std::optional<std::string> find_ignoring_case(const std::string& name);
 
 }  // namespace murmlix

@@ -25,22 +25,42 @@ namespace {
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 constexpr std::size_t kSmallestBuffer = 256;
 
+// The bytes of an output another program's lock is looked for on: all but the one a writer of a
+// temporary locks, which a version just renamed into place may still hold for a moment.
+constexpr ByteRange kOwnBytes{0, kTemporaryMarkerByte};
+
+// The output a name leads to, and whether its directory takes the new version beside it.
+struct Replaceable {
+  FoundFile target;
+  bool in_place = false;  // the directory refused the temporary: the existing file is written over
+};
+
 // Where the name leads, with the refusals DOS would make on writing the existing file, and on its
 // directory, where the new version is created and renamed.
-FoundFile find_replaceable(std::string_view name) {
+Replaceable find_replaceable(std::string_view name) {
   FoundFile target = find_file(name);
   check_directory_writable(target.path);
-  if (!target.status) return target;
+  if (!target.status) return {target};
   try {
     OpenedFile old = open_regular(target, O_RDONLY);
     if (read_only(old.status)) raise(ErrorCode::kPathFileAccessError);
-    if (locked_by_other(old.fd.get(), {0, 0})) raise(ErrorCode::kPermissionDenied);
+    if (locked_by_other(old.fd.get(), kOwnBytes)) raise(ErrorCode::kPermissionDenied);
   } catch (const FileReplaced&) {
     // Another node, on another machine, renamed its new version over the one found: that one
     // is nobody's to hold, and is replaced in turn. Looking again could go on as long as other
     // nodes keep replacing it.
   }
-  return target;
+  return {target};
+}
+
+// Opens the existing file to be written over, held against other writers meanwhile.
+UniqueFd open_in_place(const FoundFile& target) {
+  OpenedFile opened = open_regular(target, O_WRONLY);
+  if (read_only(opened.status)) raise(ErrorCode::kPathFileAccessError);
+  if (attempt_lock(opened.fd.get(), F_WRLCK, kOwnBytes) == LockAttempt::kHeldByOther) {
+    raise(ErrorCode::kPermissionDenied);
+  }
+  return std::move(opened.fd);
 }
 
 // Gives the new version the old file's permissions and, as root, its owner; nothing to do (and
@@ -56,10 +76,18 @@ void copy_ownership(const TemporaryFile& file, const struct stat& old) {
   }
 }
 
+// The new version goes into a temporary renamed over the target at commit or, where the
+// directory takes no new file, over the existing file itself: truncated at its first write, so
+// a run that fails before has changed nothing.
 class ReplacementFile : public OutputFile {
  public:
-  explicit ReplacementFile(const FoundFile& target) : target_(target.path), temporary_(target_) {
-    if (target.status) copy_ownership(temporary_, *target.status);
+  explicit ReplacementFile(const Replaceable& found) : target_(found.target.path) {
+    if (found.in_place) {
+      in_place_ = open_in_place(found.target);
+      return;
+    }
+    temporary_.emplace(target_);
+    if (found.target.status) copy_ownership(*temporary_, *found.target.status);
   }
 
   // The usual write only copies: once the file failed or was committed no room is left, so
@@ -85,8 +113,13 @@ class ReplacementFile : public OutputFile {
     check_usable();
     flush();
     capacity_ = 0;
-    if (temporary_.close_for_writing() != 0 && errno != EINTR) fail(errno);
-    if (temporary_.rename_over(target_) != 0) fail(errno);
+    if (in_place_.valid()) {
+      (void)attempt_lock(in_place_.get(), F_UNLCK, kOwnBytes);  // before the close, as always
+      if (::close(in_place_.release()) != 0 && errno != EINTR) fail(errno);
+      return;
+    }
+    if (temporary_->close_for_writing() != 0 && errno != EINTR) fail(errno);
+    if (temporary_->rename_over(target_) != 0) fail(errno);
   }
 
  private:
@@ -105,8 +138,10 @@ class ReplacementFile : public OutputFile {
   // After a failure the new version is incomplete and must never replace the old file.
   void check_usable() {
     if (failure_) raise(*failure_);
-    if (temporary_.fd() < 0) raise(ErrorCode::kIllegalFunctionCall);  // already committed
+    if (fd() < 0) raise(ErrorCode::kIllegalFunctionCall);  // already committed
   }
+
+  int fd() const { return temporary_ ? temporary_->fd() : in_place_.get(); }
 
   [[noreturn]] void fail(int error_number) {
     capacity_ = 0;
@@ -115,9 +150,13 @@ class ReplacementFile : public OutputFile {
   }
 
   void flush() {
+    if (in_place_.valid() && !truncated_) {
+      if (::ftruncate(in_place_.get(), 0) != 0) fail(errno);
+      truncated_ = true;
+    }
     std::string_view pending(buffer_.get(), used_);
     while (!pending.empty()) {
-      ssize_t n = ::write(temporary_.fd(), pending.data(), pending.size());
+      ssize_t n = ::write(fd(), pending.data(), pending.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) fail(errno);
       if (n == 0) fail(ENOSPC);  // no room for even one byte
@@ -127,7 +166,9 @@ class ReplacementFile : public OutputFile {
   }
 
   std::string target_;
-  TemporaryFile temporary_;
+  std::optional<TemporaryFile> temporary_;
+  UniqueFd in_place_;
+  bool truncated_ = false;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
@@ -137,11 +178,17 @@ class ReplacementFile : public OutputFile {
 }  // namespace
 
 std::unique_ptr<OutputFile> replace_output_file(std::string_view name) {
-  FoundFile target = find_replaceable(name);
-  // Before the new version exists, and before its rename, after which file systems start
-  // writing it out and the scan would wait behind them.
-  remove_leftover_temporaries(target.path);
-  return std::make_unique<ReplacementFile>(target);
+  Replaceable found = find_replaceable(name);
+  if (!found.in_place) {
+    try {
+      return std::make_unique<ReplacementFile>(found);
+    } catch (const EntryRefused&) {
+      // Its permissions or an immutable flag keep new files out, not writes to the old one.
+      if (!found.target.status) throw;
+      found.in_place = true;
+    }
+  }
+  return std::make_unique<ReplacementFile>(found);
 }
 
 }  // namespace murmlix

@@ -8,6 +8,7 @@
 #include "platform/com1_line.h"
 #include "platform/output_file.h"
 #include "platform/shared_file.h"
+#include "platform/temporary_file.h"
 
 namespace murmlix {
 
@@ -20,6 +21,8 @@ void PosixEnv::remove_shared(std::string_view name) { remove_shared_file(name); 
 std::unique_ptr<OutputFile> PosixEnv::replace_output(std::string_view name) {
   return replace_output_file(name);
 }
+
+void PosixEnv::remove_leftovers_of(std::string_view name) { sweep_leftover_temporaries({name}); }
 
 Single PosixEnv::seconds_since_midnight() { return local_seconds_since_midnight(); }
 

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <ctime>
 #include <string_view>
 
 #include "platform/directory_entries.h"
@@ -19,16 +19,22 @@
 namespace murmlix {
 namespace {
 
-constexpr int kMaxNameTries = 100;
+// More writers of one output than this at once would be refused.
+constexpr int kMostNames = 64;
 
-// The temporary being written, kept where a signal handler may read it: one at a time.
+// The temporary being written, kept where a signal handler may read it: one at a time. Its
+// file too, since after the rename its name may be another writer's.
 char unfinished_path[PATH_MAX];
+dev_t unfinished_device;
+ino_t unfinished_inode;
 volatile sig_atomic_t unfinished = 0;
 
-void register_unfinished(const std::string& path) {
+void register_unfinished(const std::string& path, const struct stat& file) {
   if (path.size() >= sizeof unfinished_path) return;
   path.copy(unfinished_path, path.size());
   unfinished_path[path.size()] = '\0';
+  unfinished_device = file.st_dev;
+  unfinished_inode = file.st_ino;
   unfinished = 1;
 }
 
@@ -49,21 +55,9 @@ bool all_digits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The writer's process id of a temporary's name ("<prefix><pid>.<n>"), or 0 for another name.
-pid_t writer_of(std::string_view name, std::string_view prefix) {
-  if (!name.starts_with(prefix)) return 0;
-  name.remove_prefix(prefix.size());
-  const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos || !all_digits(name.substr(dot + 1))) return 0;
-  pid_t pid = 0;
-  const std::string_view digits = name.substr(0, dot);
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-  return error == std::errc() && end == digits.data() + digits.size() ? pid : 0;
-}
-
-bool runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
-
-constexpr ByteRange kWholeFile{0, 0};
+// The lock a writer holds on its temporary: on a byte no data reaches, so that a reader's check of
+// the renamed file, which it still holds for a moment, does not find it held.
+constexpr ByteRange kWriterByte{kTemporaryMarkerByte, 1};
 
 // A cleaner that took the file for a leftover just before our lock has removed it.
 bool still_linked(int fd, struct stat& status) {
@@ -88,58 +82,107 @@ class EndingSignalsHeld {
   sigset_t before_;
 };
 
-// Removes the file at path if nobody holds it.
-void remove_if_unheld(const std::string& path) {
+// A temporary its writer has not changed for this long is taken for a leftover once nobody holds
+// it; a younger one may be a writer's that has yet to take its lock, or, through a FUSE mount's
+// cached entry, which lives for a second, a file just renamed from that name to the output.
+constexpr time_t kLeftAloneSeconds = 5;
+
+enum class Reclaimed { kNothingThere, kRemoved, kKept };
+
+// One writer in kLookingPastEvery, chosen by the clock's low bits, which cost no system call.
+constexpr long kLookingPastEvery = 8;
+bool looks_past_its_name() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_nsec >> 10) % kLookingPastEvery == 0;
+}
+
+// Removes the temporary at path if nobody holds it.
+Reclaimed reclaim(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return errno == ENOENT ? Reclaimed::kNothingThere : Reclaimed::kKept;
   struct stat opened;
-  if (!fd.valid() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
-  // Held by us until it is gone, a writer that made it a moment ago cannot take it meanwhile.
-  if (attempt_lock(fd.get(), F_RDLCK, kWholeFile) != LockAttempt::kTaken) return;
+  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return Reclaimed::kKept;
+  if (opened.st_mtime + kLeftAloneSeconds > ::time(nullptr)) return Reclaimed::kKept;
+  // Held by us until it is gone, a writer that made it a moment ago cannot take it meanwhile;
+  // where the file system keeps no locks nobody can tell a leftover, and nothing is removed.
+  if (attempt_lock(fd.get(), F_RDLCK, kWriterByte) != LockAttempt::kTaken) return Reclaimed::kKept;
   struct stat named;
-  if (::lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
-      named.st_ino != opened.st_ino) {
-    return;
-  }
-  ::unlink(path.c_str());
+  const bool removed = ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+                       named.st_ino == opened.st_ino && ::unlink(path.c_str()) == 0;
+  (void)attempt_lock(fd.get(), F_UNLCK, kWriterByte);  // before the close, as every lock here
+  return removed ? Reclaimed::kRemoved : Reclaimed::kKept;
+}
+
+// Whether name is one of a temporary of the target whose names begin with prefix: ".<k>" of
+// this version, ".<pid>.<n>" of earlier ones, whose writers held their lock only until the close
+// before the rename; those are left while a process has that id.
+bool leftover_name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return false;
+  name.remove_prefix(prefix.size());
+  if (all_digits(name)) return true;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos || !all_digits(name.substr(dot + 1))) return false;
+  pid_t pid = 0;
+  const std::string_view digits = name.substr(0, dot);
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) return false;
+  return ::kill(pid, 0) != 0 && errno != EPERM;
 }
 
 }  // namespace
 
 TemporaryFile::TemporaryFile(const std::string& target) {
-  static std::atomic<unsigned> counter = 0;
-  const std::string prefix =
-      directory_of(target) + name_prefix(target) + std::to_string(::getpid()) + ".";
+  const std::string prefix = directory_of(target) + name_prefix(target);
   EndingSignalsHeld held;
-  for (int tries = 0;; ++tries) {
-    std::string path = prefix + std::to_string(counter++);
+  for (int k = 0, retries = 0; k < kMostNames; ++k) {
+    std::string path = prefix + std::to_string(k);
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
     if (!fd.valid()) {
-      if (errno != EEXIST || tries == kMaxNameTries) raise_errno(errno);
+      if (errno == EACCES || errno == EPERM || errno == EROFS) {
+        throw EntryRefused(error_code_for_errno(errno), Location::of(__FILE__, __LINE__));
+      }
+      if (errno != EEXIST) raise_errno(errno);
+      // A leftover's name is taken again at once; another writer may win it meanwhile.
+      if (retries++ < kMostNames && reclaim(path) != Reclaimed::kKept) --k;
       continue;
     }
     // Where the file system keeps no locks, nobody can take our file for a leftover either.
-    if (attempt_lock(fd.get(), F_WRLCK, kWholeFile) == LockAttempt::kHeldByOther ||
+    if (attempt_lock(fd.get(), F_WRLCK, kWriterByte) == LockAttempt::kHeldByOther ||
         !still_linked(fd.get(), created_)) {
-      if (tries == kMaxNameTries) raise_errno(EEXIST);
-      continue;  // a cleaner has it: another name
+      continue;  // a cleaner has it, taking it for a leftover of a writer stopped long: the next
     }
-    register_unfinished(path);
+    register_unfinished(path, created_);
     path_ = std::move(path);
     fd_ = std::move(fd);
+    // Writers that took the next names may have been killed while this one's was in use:
+    // nobody else comes to their names until as many writers run at once again. Usually the
+    // next name is free, and one failed lookup is all this costs, but on a cluster file system
+    // that is a round trip to every replica: one writer in eight looks.
+    if (looks_past_its_name()) {
+      for (int next = k + 1; next < kMostNames; ++next) {
+        if (reclaim(prefix + std::to_string(next)) == Reclaimed::kNothingThere) break;
+      }
+    }
     return;
   }
+  raise_errno(EEXIST);
 }
 
+// The lock is let go by the close: by then the file is gone from the temporaries' names, and no
+// check looks at its byte under any other name, so a FUSE close that drops it late holds up
+// nobody.
 TemporaryFile::~TemporaryFile() {
   if (path_.empty()) return;
   unfinished = 0;
-  ::unlink(path_.c_str());
+  ::unlink(path_.c_str());  // still ours: the lock keeps every cleaner from it
 }
 
 int TemporaryFile::close_for_writing() {
-  // In a call of its own: a FUSE file system's close may drop the lock only after it returns,
-  // so another machine would find the renamed file still locked.
-  (void)attempt_lock(fd_.get(), F_UNLCK, kWholeFile);
+  // A second descriptor of the same open file keeps its lock past the close. With none to
+  // spare, the close waits for the rename and its failure is reported after it.
+  lock_holder_ = UniqueFd(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!lock_holder_.valid()) return 0;
   return ::close(fd_.release());
 }
 
@@ -147,20 +190,36 @@ int TemporaryFile::rename_over(const std::string& target) {
   if (::rename(path_.c_str(), target.c_str()) != 0) return -1;
   unfinished = 0;
   path_.clear();
+  lock_holder_.reset();
+  if (fd_.valid()) return ::close(fd_.release());
   return 0;
 }
 
-void remove_leftover_temporaries(const std::string& target) noexcept {
-  const std::string directory = directory_of(target);
-  const std::string prefix = name_prefix(target);
-  for_each_entry(holding_directory(target), [&](const char* name) {
-    const pid_t writer = writer_of(name, prefix);
-    if (writer > 0 && !runs(writer)) remove_if_unheld(directory + name);
-  });
+void sweep_leftover_temporaries(std::initializer_list<std::string_view> targets) noexcept {
+  for (std::string_view name : targets) {
+    std::string target;
+    try {
+      target = find_file(name).path;
+    } catch (const Failure&) {
+      continue;  // an untrusted link: its temporaries are not ours to remove
+    }
+    const std::string directory = directory_of(target);
+    const std::string prefix = name_prefix(target);
+    for_each_entry(holding_directory(target), [&](const char* entry) {
+      if (leftover_name(entry, prefix)) (void)reclaim(directory + entry);
+    });
+  }
 }
 
 void remove_unfinished_temporary() noexcept {
-  if (unfinished != 0) ::unlink(unfinished_path);
+  if (unfinished == 0) return;
+  // Interrupted after its rename, the writer no longer owns the name: another writer may have
+  // taken it since.
+  struct stat named;
+  if (::lstat(unfinished_path, &named) == 0 && named.st_dev == unfinished_device &&
+      named.st_ino == unfinished_inode) {
+    ::unlink(unfinished_path);
+  }
 }
 
 }  // namespace murmlix

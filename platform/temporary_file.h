@@ -1,32 +1,44 @@
-// The hidden file a replacement is written into, beside its target: ".<name>.<pid>.<n>". Its
-// writer holds a lock on it while it writes, which the system drops however the writer ends,
-// SIGKILL included; from the close to the rename its process id shows it still runs. So a
-// temporary that nobody locks and whose process is gone is a leftover, even where process ids
-// come round again or writers run in other process-id namespaces.
+// The hidden file a replacement is written into, beside its target: ".<name>.<k>", the first k
+// from 0 up that no live writer holds. Its writer locks it at once and holds the lock until it
+// has been renamed over the target; the system drops the lock however the writer ends, SIGKILL
+// included. So a temporary nobody locks and nobody has written for a few seconds is a leftover,
+// wherever its writer ran, and the next writer that comes to its name reclaims it: no directory
+// is read to find one, and no more of them exist for a target than writers ran at once.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
+#include "common/error.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {
 
+// The directory refuses the new entry (EACCES, EPERM or EROFS from its creation).
+class EntryRefused : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 class TemporaryFile {
  public:
-  // Creates and locks a new temporary beside target, under a name no other writer uses.
+  // Creates and locks a new temporary beside target, reclaiming the leftovers on its way.
+  // EntryRefused when the directory takes no new file.
   explicit TemporaryFile(const std::string& target);
   // Removes the file unless it was renamed.
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
+  // Open for writing; -1 once closed.
   int fd() const { return fd_.get(); }
   // The file as it was created: its owner and permissions.
   const struct stat& created() const { return created_; }
-  // Closes the descriptor written through, which reports what a file system could not store.
-  // Returns close(2)'s result.
+  // Closes the descriptor written through, which reports what a file system could not store,
+  // and keeps the lock on the file until the rename. Returns close(2)'s result.
   int close_for_writing();
   // Renames the file over target, atomically, and lets go of it. Returns rename(2)'s result.
   int rename_over(const std::string& target);
@@ -34,12 +46,14 @@ class TemporaryFile {
  private:
   std::string path_;
   UniqueFd fd_;
+  UniqueFd lock_holder_;  // the same open file, holding its lock after fd_ is closed
   struct stat created_ {};
 };
 
-// Removes the temporaries of target whose writers have ended.
-// Best effort: what it cannot remove stays for a later replacement.
-void remove_leftover_temporaries(const std::string& target) noexcept;
+// Removes the temporaries of targets left by writers that have ended, by reading the directory:
+// for the sysop's runs, which also find those of earlier versions (".<name>.<pid>.<n>") and any
+// left above a name in use. Best effort: what it cannot remove stays.
+void sweep_leftover_temporaries(std::initializer_list<std::string_view> targets) noexcept;
 
 // Removes the temporary being written, for a signal handler that ends the program before the
 // destructor can run. Async-signal-safe.

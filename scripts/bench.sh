@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # Benchmarks (Release build): brisko and murmlix R against a plain C pick doing the least a pick
 # must, under a UTF-8 locale and under LC_ALL=C, on the default data file and on one of a million
-# rumors; murmlix L against plain C listings that must write the same bytes, from 1,000 to
-# 1,000,000 rumors. Prints the figures and the goals; runs no tests.
-#   PICK_RUNS=2000 LISTING_RUNS=30 scripts/bench.sh
+# rumors; both in a directory of 100,000 other files and in one with 1,000 leftovers of earlier
+# versions against themselves in an empty one; both against the least a pick that keeps the
+# sharing rules can do, locally and (as root, with GlusterFS installed) on a cluster volume;
+# murmlix L against plain C listings that must write the same bytes, from 1,000 to 1,000,000
+# rumors. Prints the figures and the goals; runs no tests.
+#   PICK_RUNS=2000 CLUSTER_RUNS=300 LISTING_RUNS=30 scripts/bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 
 pick_runs=${PICK_RUNS:-2000}
+cluster_runs=${CLUSTER_RUNS:-300}
 listing_runs=${LISTING_RUNS:-30}
 build=$PWD/build
 murmlix=$build/murmlix/murmlix
 brisko=$build/brisko/brisko
 bench=$build/bench
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+volume=
+cleanup() {
+  if [[ -n $volume ]]; then tests/cluster_volume.sh stop "$volume" >/dev/null 2>&1 || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 fail() {
   echo "bench.sh: $*" >&2
@@ -88,6 +97,67 @@ for directory in "$pick" "$large_pick"; do
     echo
   done
 done
+
+# A logon's cost must not grow with the directory: each program in a directory of 100,000 other
+# files, and in one with 1,000 leftovers of earlier versions (which a logon leaves to the
+# sysop's runs), against itself in an empty one, round by round. The warm-up rounds are the
+# first runs.
+crowded=$work/crowded
+stale=$work/stale
+for directory in "$crowded" "$stale"; do
+  mkdir "$directory"
+  cp "$pick/MURMLIX.DAT" "$directory/"
+done
+(cd "$crowded" && seq -f 'other%06g.txt' 1 100000 | xargs touch)
+(cd "$stale" && for n in $(seq 1 1000); do : >".murmlix.ans.$((4000000 + n)).0"; done)
+for directory in "$crowded" "$stale"; do
+  what=$([[ $directory == "$crowded" ]] && echo "100,000 other files" || echo "1,000 old leftovers")
+  for program in brisko murmlix-R; do
+    command=$([[ $program == brisko ]] && echo "$brisko" || echo "$murmlix R")
+    echo "== $program in a directory of $what against an empty one: $pick_runs rounds"
+    figures=$work/directory-$program-$(basename "$directory").txt
+    LC_ALL=C.UTF-8 "$bench/startup_bench" "$pick_runs" "$work" "empty@$pick=$command" \
+      "full@$directory=$command" | tee "$figures"
+    report "$program, $what / empty directory" "$(figure full 5 "$figures")" 1.05
+    echo
+  done
+done
+
+# Against the least a pick keeping the sharing rules can do, here and on a cluster volume, where
+# every call is a round trip.
+echo "== against reference_safe_pick: $pick_runs rounds"
+figures=$work/safe.txt
+(cd "$pick" && check_pick reference_safe_pick "Brisko v1.2" "$bench/reference_safe_pick")
+LC_ALL=C.UTF-8 "$bench/startup_bench" "$pick_runs" "$pick" \
+  "reference_safe_pick=$bench/reference_safe_pick" "brisko=$brisko" "murmlix-R=$murmlix R" |
+  tee "$figures"
+for label in brisko murmlix-R; do
+  report "$label / reference_safe_pick" "$(figure "$label" 5 "$figures")" 1.05
+done
+echo
+if [[ $(id -u) -eq 0 && -c /dev/fuse ]] && command -v glusterd >/dev/null; then
+  volume=$work/volume
+  mkdir "$volume"
+  mounts=$(tests/cluster_volume.sh start "$volume")
+  board=$(head -1 <<<"$mounts")/board
+  mkdir "$board"
+  cp "$pick/MURMLIX.DAT" "$board/"
+  echo "== on a GlusterFS replica-2 volume (direct I/O): $cluster_runs rounds"
+  (cd "$board" && check_pick brisko "Brisko v1.2" "$brisko")
+  figures=$work/cluster.txt
+  LC_ALL=C.UTF-8 "$bench/startup_bench" "$cluster_runs" "$board" \
+    "reference_safe_pick=$bench/reference_safe_pick" "brisko=$brisko" "murmlix-R=$murmlix R" |
+    tee "$figures"
+  for label in brisko murmlix-R; do
+    report "$label / reference_safe_pick (GlusterFS volume)" "$(figure "$label" 5 "$figures")" 1.2
+  done
+  tests/cluster_volume.sh stop "$volume" >/dev/null
+  volume=
+  echo
+else
+  echo "== no GlusterFS volume here (needs root, /dev/fuse and scripts/install-deps.sh --cluster)"
+  echo
+fi
 
 # Both C listings and murmlix L must write the same bytes, or the comparison is void.
 check_listing() {

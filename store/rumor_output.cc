@@ -13,4 +13,9 @@ void write_rumor_output(Env& env, std::string_view text) {
   output->commit();
 }
 
+void remove_output_leftovers(Env& env) {
+  env.remove_leftovers_of(kRumorOutputName);
+  env.remove_leftovers_of(kListingName);
+}
+
 }  // namespace murmlix

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/env.h"
 #include "common/error.h"
@@ -17,6 +18,8 @@ class FakeEnv : public Env {
   std::unique_ptr<RandomFile> open_shared(std::string_view name, FileMode mode) override;
   void remove_shared(std::string_view name) override;
   std::unique_ptr<OutputFile> replace_output(std::string_view name) override;
+  // The fake's outputs leave nothing behind: it notes the names only.
+  void remove_leftovers_of(std::string_view name) override { swept.emplace_back(name); }
   Single seconds_since_midnight() override { return time_of_day; }
   std::uint64_t monotonic_ms() override { return clock_ms; }
   // Passes at once: the clock moves on by ms.
@@ -34,6 +37,7 @@ class FakeEnv : public Env {
   Single time_of_day = 0;
   std::uint64_t clock_ms = 0;
   std::optional<FakeSerialLink> com1;
+  std::vector<std::string> swept;  // the names remove_leftovers_of was given
   // The next file operation (open, read, write, flush, commit, remove) counted from 1 that fails.
   std::optional<int> fail_at;
   ErrorCode fail_with = ErrorCode::kDiskFull;

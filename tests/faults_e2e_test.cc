@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "build_config.h"
+#include "common/ascii.h"
 #include "murmlix/reset.h"
 #include "murmlix/screens.h"
 #include "murmlix/traps.h"
@@ -460,6 +462,43 @@ TEST_F(FaultsE2eTest, NoFileIsClosedWhileLocked) {
     const Outcome outcome = run(operation, directory, probe);
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(outcome.err, "");
+  }
+}
+
+// A logon costs the same in a directory of a hundred thousand other files: the board's files are
+// found under the spellings they have, and the leftovers of killed writers reclaimed, without a
+// read of the directory.
+TEST_F(FaultsE2eTest, NoLogonReadsTheDirectory) {
+  const Fault probe{.name = "directory reads probed",
+                    .environment = {"LD_PRELOAD=" DIRECTORY_READS_PATH}};
+  const Operation c1 = board_operation("C1");  // its COM1 is missing, after the pick
+  const std::vector<std::function<std::string(const std::string&)>> spellings = {
+      [](const std::string& name) { return name; },
+      [](const std::string& name) { return ascii_lower(name); },
+      [](const std::string& name) { return ascii_upper(name); }};
+  for (std::size_t spelling = 0; spelling < spellings.size(); ++spelling) {
+    for (const Operation& operation : {kR, kBrisko, kL, c1}) {
+      SCOPED_TRACE(operation.name + " with spelling " + std::to_string(spelling));
+      const fs::path directory = fs::current_path() / (operation.name + std::to_string(spelling));
+      fs::create_directory(directory);
+      const auto& spelled = spellings[spelling];
+      write_bytes(directory / spelled(kData), data_file_bytes("1", {"r1"}));
+      write_bytes(directory / spelled(kRumorOutput), kOldRumorOutput);
+      write_bytes(directory / spelled(kListing), kOldListing);
+      const std::string output = spelled(operation.name == "L" ? kListing : kRumorOutput);
+      const fs::path leftover = directory / ("." + output + ".0");
+      write_bytes(leftover, "a killed writer's");
+      fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+      const Outcome outcome = run(operation, directory, probe);
+      EXPECT_EQ(outcome.err, "");
+      if (operation.name != c1.name) {
+        EXPECT_EQ(outcome.exit_status, 0);
+        EXPECT_NE(read_file(directory / output),
+                  operation.name == "L" ? kOldListing : kOldRumorOutput);
+        EXPECT_FALSE(fs::exists(leftover));
+        EXPECT_EQ(entries(directory.string()).size(), 3u) << "a file missed";
+      }
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // A run killed while it writes an output leaves the hidden temporary it was writing; the next
-// replacement of that output removes it, and never the temporary of a writer still at work.
+// replacement of that output reclaims it without reading the directory, the sysop's runs remove
+// those of earlier versions, and nobody removes the temporary of a writer still at work.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -21,6 +23,7 @@ namespace murmlix::test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 using Names = std::vector<std::string>;
 
@@ -54,58 +57,101 @@ class LeftoverTemporariesE2eTest : public ScratchDirectory {
     write_file("MURMLIX.DAT", data_file_bytes("1", {"the only rumor"}));
   }
 
-  // A temporary as a writer with that process id leaves it.
-  static std::string leftover(const std::string& output, pid_t writer) {
-    const std::string name = "." + output + "." + std::to_string(writer) + ".0";
-    write_file(name, "half a rumor");
+  // The k-th temporary of an output, as a writer killed a minute ago leaves it.
+  static std::string leftover(const std::string& output, int k) {
+    return written_a_minute_ago("." + output + "." + std::to_string(k));
+  }
+  // One an earlier version's writer with that process id left.
+  static std::string earlier_leftover(const std::string& output, pid_t writer) {
+    return written_a_minute_ago("." + output + "." + std::to_string(writer) + ".0");
+  }
+  static std::string written_a_minute_ago(const std::string& name) {
+    if (!fs::exists(name)) write_file(name, "half a rumor");
+    fs::last_write_time(name, fs::file_time_type::clock::now() - std::chrono::minutes(1));
     return name;
   }
-};
-
-TEST_F(LeftoverTemporariesE2eTest, EachReplacementRemovesTheLeftoversOfItsOutput) {
-  for (const BoardOperation& operation : operations_writing()) {
-    SCOPED_TRACE(operation.name);
+  static void remove_all_but_the_data_file() {
     for (const std::string& name : entries()) {
       if (name != "MURMLIX.DAT") fs::remove(name);
     }
-    // Another output's leftovers wait for a replacement of that output.
-    Names expected = {"MURMLIX.DAT"};
+  }
+  static Names sorted(Names names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+Outcome run_operation(const BoardOperation& operation) {
+  Command command;
+  command.argv = operation.argv;
+  command.directory = fs::current_path();
+  command.environment_changes = {"LC_ALL=C", "MURMLIX_COM1=/nonexistent/com1"};
+  command.input = operation.keys;
+  return run_command(command);
+}
+
+TEST_F(LeftoverTemporariesE2eTest, EachReplacementReclaimsTheLeftoversOfItsOutput) {
+  for (const BoardOperation& operation : operations_writing()) {
     for (const BoardFile& output : kBoardFiles) {
-      if (!output.replaced) continue;
+      if (!output.replaced || !(operation.writes & output.file)) continue;
       const std::string name(output.name);
-      const Names leftovers = {leftover(name, ended_process()), leftover(name, ended_process())};
-      if (operation.writes & output.file) {
-        expected.push_back(name);
-      } else {
-        expected.insert(expected.end(), leftovers.begin(), leftovers.end());
+      SCOPED_TRACE(operation.name + ", " + name);
+      remove_all_but_the_data_file();
+      // Two writers at once killed: the next writer takes the first name, and one writer in a
+      // few clears the second.
+      leftover(name, 0);
+      const std::string second = leftover(name, 1);
+      // Another output's leftover waits for a replacement of that output.
+      Names expected = {"MURMLIX.DAT", name};
+      for (const BoardFile& other : kBoardFiles) {
+        if (other.replaced && !(operation.writes & other.file)) {
+          expected.push_back(leftover(std::string(other.name), 0));
+        }
       }
+      EXPECT_EQ(run_operation(operation).exit_status, 0);
+      EXPECT_FALSE(fs::exists("." + name + ".0"));
+      for (int runs = 1; runs < 100 && fs::exists(second); ++runs) run_operation(operation);
+      EXPECT_EQ(entries(), sorted(expected));
     }
-    Command command;
-    command.argv = operation.argv;
-    command.directory = fs::current_path();
-    command.environment_changes = {"LC_ALL=C", "MURMLIX_COM1=/nonexistent/com1"};
-    command.input = operation.keys;
-    EXPECT_EQ(run_command(command).exit_status, 0);
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(entries(), expected);
+  }
+}
+
+TEST_F(LeftoverTemporariesE2eTest, TheSysopsRunsRemoveEveryLeftoverAlsoOfEarlierVersions) {
+  for (const char* option : {"N", "A"}) {
+    SCOPED_TRACE(option);
+    remove_all_but_the_data_file();
+    write_file("MURMLIX.DAT", data_file_bytes("1", {"the only rumor"}));
+    for (const std::string output : {"murmlix.ans", "murmlixs.ans"}) {
+      earlier_leftover(output, ended_process());
+      leftover(output, 3);  // above names no writer comes to while few run at once
+    }
+    // A process runs with this id: an earlier version's writer between its close and rename.
+    const std::string running = earlier_leftover("murmlix.ans", getpid());
+    run_murmlix({{option}});
+    EXPECT_EQ(entries(), sorted({running, "MURMLIX.DAT"}));
   }
 }
 
 TEST_F(LeftoverTemporariesE2eTest, ATemporaryOfAWriterStillAtWorkStays) {
-  // One locked as a writer in another process-id namespace holds it (its id means nothing
-  // here), and one of a writer between its close and its rename (its process runs).
-  const std::string locked = leftover("murmlix.ans", ended_process());
+  // Locked as a writer holds it, in another process-id namespace or on another machine too.
+  const std::string locked = leftover("murmlix.ans", 0);
   const int fd = open(locked.c_str(), O_WRONLY);
   flock lock{};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
-  const std::string running = leftover("murmlix.ans", getpid());
+  // Written just now: a writer's that has not taken its lock yet.
+  const std::string fresh = ".murmlix.ans.1";
+  write_file(fresh, "a new rumor");
 
-  EXPECT_EQ(run_murmlix({{"R"}}).exit_status, 0);
-  Names expected = {locked, running, "MURMLIX.DAT", "murmlix.ans"};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(entries(), expected);
+  for (const char* option : {"R", "N"}) {
+    SCOPED_TRACE(option);
+    EXPECT_EQ(run_murmlix({{option}}).exit_status, 0);
+    EXPECT_EQ(read_file(locked), "half a rumor");
+    Names left = entries();
+    std::erase(left, "murmlix.ans");
+    EXPECT_EQ(left, sorted({locked, fresh, "MURMLIX.DAT"}));
+  }
   close(fd);
 }
 
@@ -118,6 +164,7 @@ TEST_F(LeftoverTemporariesE2eTest, AListingKilledHalfWayIsCleanedUpByTheNextOne)
   kill(listing, SIGKILL);
   waitpid(listing, nullptr, 0);
   ASSERT_EQ(entries().size(), 2u) << "the killed listing left its temporary";
+  written_a_minute_ago(".murmlixs.ans.0");  // the next listing comes later
 
   write_file("MURMLIX.DAT", data_file_bytes("1", {"the only rumor"}));
   EXPECT_EQ(run_murmlix({{"L"}}).exit_status, 0);
@@ -136,6 +183,41 @@ TEST_F(LeftoverTemporariesE2eTest, ARunEndedBySigtermLeavesNoTemporary) {
       ASSERT_TRUE(name == "MURMLIX.DAT" || name == "murmlix.ans") << name << " after run " << run;
     }
   }
+}
+
+TEST_F(LeftoverTemporariesE2eTest, WritersKilledAnywhereLeaveFilesTheNextRunsReclaim) {
+  // Kills spread over a whole run, however long a run of this build takes.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(run_brisko({}).exit_status, 0);
+  const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  std::mt19937 random(54321);
+  std::uniform_int_distribution<int> delay_us(0, static_cast<int>(run_us.count()));
+  int killed_with_temporary = 0;
+  // Within seconds, before the first leftover is old enough to be reclaimed.
+  const auto first_kill = std::chrono::steady_clock::now();
+  for (int run = 0; run < 300 && std::chrono::steady_clock::now() - first_kill < 4s; ++run) {
+    const pid_t brisko = start({BRISKO_PATH});
+    usleep(static_cast<useconds_t>(delay_us(random)));
+    kill(brisko, SIGKILL);
+    waitpid(brisko, nullptr, 0);
+    Names left = entries();
+    std::erase(left, "murmlix.ans");
+    std::erase(left, "MURMLIX.DAT");
+    // Each killed writer took the first name free: none is reclaimed within seconds.
+    Names expected;
+    for (std::size_t k = 0; k < left.size(); ++k) {
+      expected.push_back(".murmlix.ans." + std::to_string(k));
+    }
+    ASSERT_EQ(left, sorted(expected)) << "after run " << run;
+    killed_with_temporary = static_cast<int>(left.size());
+  }
+  EXPECT_GT(killed_with_temporary, 0) << "no run was killed with its temporary: shows nothing";
+  sleep(6);
+  for (int run = 0; run == 0 || (run < 200 && entries().size() > 2); ++run) {
+    ASSERT_EQ(run_brisko({}).exit_status, 0);
+  }
+  EXPECT_EQ(entries(), (Names{"MURMLIX.DAT", "murmlix.ans"}));
 }
 
 }  // namespace
