@@ -14,6 +14,7 @@
 #include "platform/errno_error.h"
 #include "platform/file_locks.h"
 #include "platform/file_lookup.h"
+#include "platform/kept_ownership.h"
 #include "platform/replaced_file.h"
 #include "platform/temporary_file.h"
 #include "platform/unique_fd.h"
@@ -43,23 +44,10 @@ FoundFile find_replaceable(std::string_view name) {
   return target;
 }
 
-// Gives the new version the old file's permissions and, as root, its owner; nothing to do (and
-// no system call) in the usual case of the same owner and the umask's permissions.
-void copy_ownership(const TemporaryFile& file, const struct stat& old) {
-  const struct stat& made = file.created();
-  if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) && ::geteuid() == 0) {
-    (void)::fchown(file.fd(), old.st_uid, old.st_gid);  // best effort: the content matters more
-  }
-  if ((old.st_mode & 07777) != (made.st_mode & 07777) &&
-      ::fchmod(file.fd(), old.st_mode & 07777) != 0) {
-    raise_errno(errno);
-  }
-}
-
 class ReplacementFile : public OutputFile {
  public:
   explicit ReplacementFile(const FoundFile& target) : target_(target.path), temporary_(target_) {
-    if (target.status) copy_ownership(temporary_, *target.status);
+    if (target.status) keep_ownership(temporary_, *target.status);
   }
 
   // The usual write only copies: once the file failed or was committed no room is left, so
