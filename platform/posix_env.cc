@@ -18,7 +18,9 @@ class PosixEnv : public Env {
   std::unique_ptr<RandomFile> open_shared(std::string_view name, FileMode mode) override {
     return open_shared_file(name, mode);
   }
-  void remove_shared(std::string_view name) override { remove_shared_file(name); }
+  std::unique_ptr<OutputFile> replace_shared(std::string_view name) override {
+    return replace_shared_file(name);
+  }
   std::unique_ptr<OutputFile> replace_output(std::string_view name) override {
     return replace_output_file(name);
   }

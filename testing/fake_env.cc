@@ -56,11 +56,44 @@ class FakeOutputFile : public OutputFile {
   std::string pending_;
 };
 
+class FakeSharedReplacement : public OutputFile {
+ public:
+  FakeSharedReplacement(FakeEnv& env, std::string name) : env_(env), name_(std::move(name)) {}
+  void write(std::string_view data) override {
+    env_.count_operation();
+    pending_.append(data);
+  }
+  // Flushed, then renamed over the old file while this process holds it.
+  void commit() override {
+    env_.count_operation();
+    env_.check_replaceable(name_);
+    env_.files[name_] = pending_;
+    env_.on_disk[name_] = pending_;
+  }
+
+ private:
+  FakeEnv& env_;
+  std::string name_;
+  std::string pending_;
+};
+
+// Readers share with readers and writers with writers; the rest exclude each other.
+bool admits(FileMode held, FileMode asked) {
+  return held == asked && held != FileMode::kReadWriteCompat;
+}
+
 }  // namespace
 
 void FakeEnv::count_operation() {
   ++operations;
+  if (before_operation) before_operation(operations);
   if (fail_at && operations == *fail_at) raise(fail_with);
+}
+
+void FakeEnv::check_replaceable(const std::string& name) {
+  if (!files.contains(name)) raise(ErrorCode::kFileNotFound);
+  if (read_only.contains(name)) raise(ErrorCode::kPathFileAccessError);
+  if (held.contains(name)) raise(ErrorCode::kPermissionDenied);
 }
 
 std::string* FakeEnv::find(std::string_view name) {
@@ -68,15 +101,23 @@ std::string* FakeEnv::find(std::string_view name) {
   return it == files.end() ? nullptr : &it->second;
 }
 
-std::unique_ptr<RandomFile> FakeEnv::open_shared(std::string_view name, FileMode) {
+std::unique_ptr<RandomFile> FakeEnv::open_shared(std::string_view name, FileMode mode) {
   count_operation();
-  files.try_emplace(ascii_upper(name));
-  return std::make_unique<FakeRandomFile>(*this, ascii_upper(name));
+  const std::string upper = ascii_upper(name);
+  if (mode != FileMode::kReadDenyWrite && read_only.contains(upper)) {
+    raise(ErrorCode::kPathFileAccessError);
+  }
+  if (auto holder = held.find(upper); holder != held.end() && !admits(holder->second, mode)) {
+    raise(ErrorCode::kPermissionDenied);
+  }
+  files.try_emplace(upper);
+  return std::make_unique<FakeRandomFile>(*this, upper);
 }
 
-void FakeEnv::remove_shared(std::string_view name) {
+std::unique_ptr<OutputFile> FakeEnv::replace_shared(std::string_view name) {
   count_operation();
-  if (files.erase(ascii_upper(name)) == 0) raise(ErrorCode::kFileNotFound);
+  check_replaceable(ascii_upper(name));
+  return std::make_unique<FakeSharedReplacement>(*this, ascii_upper(name));
 }
 
 std::unique_ptr<OutputFile> FakeEnv::replace_output(std::string_view name) {

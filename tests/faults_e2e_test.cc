@@ -309,7 +309,6 @@ TEST_F(FaultsE2eTest, EveryFaultGivesItsAnswerAndLosesNothing) {
                  .limits = {{RLIMIT_FSIZE, bytes}}};
   };
   const std::string one = data_file_bytes("1", {"r1"});
-  const std::string first_default = default_rumors()[0];
   // Cuts record 3 short, 5 bytes into its text.
   const rlim_t inside_record_3 = 2 * 512 + 2 + 5;
 
@@ -346,13 +345,8 @@ TEST_F(FaultsE2eTest, EveryFaultGivesItsAnswerAndLosesNothing) {
            {{kData, one}, {kRumorOutput, kOldRumorOutput}},
            report("Disk full")},
           {size_limit(64), kL, {{kData, one}, {kListing, kOldListing}}, exactly(kHandler)},
-          // The reset writes the count first: it may hold fewer rumors than it counts, each
-          // whole.
-          {size_limit(inside_record_3),
-           kN,
-           {{kData, one}},
-           exactly(kResetLine + kHandler),
-           {{kData, data_file_bytes("6", {first_default})}}},
+          // The reset's new file is cut short aside: the old one stays, and the cut one goes.
+          {size_limit(inside_record_3), kN, {{kData, one}}, exactly(kResetLine + kHandler)},
           {size_limit(inside_record_3), kSave, {{kData, one}}, editor_ends(kHandler)},
           {size_limit(512 + 3), replace(1), {{kData, one}}, editor_ends(kHandler)},
       },
@@ -367,7 +361,8 @@ TEST_F(FaultsE2eTest, AFlushThatFailsFailsTheSavesAndNothingElse) {
   const std::string one = data_file_bytes("1", {"r1"});
   const std::string brisko_banner =
       std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") + build::kBbsPhone + " ]=-\n";
-  // What the writes left is there, but nobody was told it was saved.
+  // What the editor's writes left is there, but nobody was told it was saved; the reset's new
+  // file never takes the old one's place.
   run_rows(
       {
           {failing_flush,
@@ -380,7 +375,7 @@ TEST_F(FaultsE2eTest, AFlushThatFailsFailsTheSavesAndNothingElse) {
            {{kData, one}},
            editor_ends(kHandler),
            {{kData, data_file_bytes("1", {kStored})}}},
-          {failing_flush, kN, {{kData, one}}, exactly(kResetLine + kHandler), {{kData, kSix}}},
+          {failing_flush, kN, {{kData, one}}, exactly(kResetLine + kHandler)},
           {failing_flush, kR, {{kData, one}}, exactly(kBanner), {{kRumorOutput, "\r\nr1"}}},
           {failing_flush,
            kBrisko,
