@@ -140,5 +140,46 @@ TEST_F(AtomicResetE2eTest, AResetKilledAtAnyWriteLeavesTheOldFileOrTheNewOne) {
   EXPECT_GE(killed, 3) << "the new file's write, its flush and the rename at least";
 }
 
+// An editor that opened the old file just before a reset put its new one in place, and locks it
+// just after, reads or writes the file the name leads to, not the one it replaced. (The count it
+// read before the reset still numbers a save after it, as the editor closes the file between.)
+TEST_F(AtomicResetE2eTest, AnEditorThatOpenedTheFileARenameReplacedUsesTheNewOne) {
+  const std::string saved = "fault\x1b[0m";
+  std::vector<std::string> seven = default_rumors();
+  seven.push_back(saved);
+  std::string fourth_overwritten = kSix;
+  fourth_overwritten.replace(0, 4, record_bytes(" 4"));
+  fourth_overwritten.replace(4 * 512, 2 + saved.size(), record_bytes(saved));
+  const struct {
+    const char* name;
+    int lock;
+    std::string after;
+  } cases[] = {
+      {"replaced before the count is read", 1, data_file_bytes(" 7", seven)},
+      {"replaced before the save", 2, fourth_overwritten},
+  };
+  const fs::path board = fs::current_path();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("MURMLIX.DAT", kOld);
+    write_file("NEW.DAT", kSix);
+    Command command;
+    command.argv = {MURMLIX_PATH, "A"};
+    command.directory = board;
+    command.input = "fault\rs";
+    command.environment_changes = {"LC_ALL=C",
+                                   "TZ=UTC",
+                                   "MURMLIX_COM1=/nonexistent/com1",
+                                   "LD_PRELOAD=" REPLACED_BEFORE_LOCK_PATH,
+                                   "REPLACE_AT_LOCK=" + std::to_string(c.lock),
+                                   "REPLACE_FROM=NEW.DAT",
+                                   "REPLACE_TO=MURMLIX.DAT"};
+    const Outcome outcome = run_command(command);
+    EXPECT_TRUE(outcome.out.ends_with("Rumor SAVED...")) << outcome.out;
+    EXPECT_TRUE(read_file("MURMLIX.DAT") == c.after) << "the save is not in the file named";
+    EXPECT_EQ(entries(), std::vector<std::string>{"MURMLIX.DAT"});
+  }
+}
+
 }  // namespace
 }  // namespace murmlix::test
