@@ -283,10 +283,8 @@ class LoadTest : public ScratchDirectory {
     watch_output(place, Watched::kListing, check_listing);
     const std::int64_t before = now();
     const Read read = read_watched(place, Watched::kData);
-    if (read.error != 0 && read.error != ENOENT) return;
-    std::optional<std::string> bytes;
-    if (read.error == 0) bytes = read.bytes;
-    note(place, Watched::kData, check_data_file(bytes, last_id_), {before, now()});
+    if (read.error != 0) return;
+    note(place, Watched::kData, check_data_file(read.bytes, last_id_), {before, now()});
     ++reads_[static_cast<int>(Watched::kData)];
   }
 
@@ -296,11 +294,10 @@ class LoadTest : public ScratchDirectory {
 
   // Through another machine's mount a file may be found replaced (ESTALE), or missing for a
   // moment while it is renamed over, as a board showing it would find it: read again once the
-  // directory's entries are read afresh. Any other failure but a missing data file is a fault.
+  // directory's entries are read afresh. Any other failure is a fault, and so is a file missing
+  // still: each is renamed over, never deleted.
   Read read_watched(std::size_t place, Watched file) {
-    auto replaced = [&](int error) {
-      return error == ESTALE || (error == ENOENT && file != Watched::kData);
-    };
+    auto replaced = [](int error) { return error == ESTALE || error == ENOENT; };
     Read read;
     for (int reads = 0; reads < kReadsOfAReplacedFile; ++reads) {
       read = read_named(path_of(place, file));
@@ -311,7 +308,7 @@ class LoadTest : public ScratchDirectory {
     }
     if (replaced(read.error) && replicated_) {
       ++given_up_;  // the nodes kept replacing it faster than this mount showed it
-    } else if (read.error != 0 && !(read.error == ENOENT && file == Watched::kData)) {
+    } else if (read.error != 0) {
       errors_.push_back(seen_as(place, file) + " unreadable: " + std::strerror(read.error));
     }
     return read;
