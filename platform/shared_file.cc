@@ -112,7 +112,10 @@ std::unique_ptr<PosixRandomFile> hold_alone(const FoundFile& file) {
   if (read_only(opened.status)) raise(ErrorCode::kPathFileAccessError);
   auto held = std::make_unique<PosixRandomFile>(std::move(opened.fd));
   if (!try_lock(held->fd(), F_WRLCK, kBothMarkerBytes)) raise(ErrorCode::kPermissionDenied);
-  // Another reset may have put its new file in place between our open and our lock.
+  // Another reset may have put its new file in place between our open and our lock; on a
+  // cluster file system the kernel may also have led the name to a file replaced a moment ago
+  // on another machine, which only a fresh read of the directory shows.
+  refresh_entries(holding_directory(file.path));
   check_still_named(file.path, opened.status);
   check_directory_writable(file.path);
   return held;
