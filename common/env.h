@@ -36,8 +36,8 @@ class RandomFile {
   virtual void become_writer() = 0;
 };
 
-// A new version of an output file, written sequentially. It replaces the old file, atomically,
-// only at commit(); dropped without commit, it leaves the old file as it was.
+// A new version of a file, written sequentially. It replaces the old file, atomically, only at
+// commit(); dropped without commit, or failing, it leaves the old file as it was.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -55,10 +55,13 @@ class Env {
   // directory without a write bit), and the system's errors.
   virtual std::unique_ptr<RandomFile> open_shared(std::string_view name, FileMode mode) = 0;
 
-  // Deletes a file as DOS does: File not found when missing, Path/File access error when
-  // read-only, a directory or in a directory without a write bit, Permission denied while
-  // another process holds it.
-  virtual void remove_shared(std::string_view name) = 0;
+  // Starts a new version of a shared file that must exist (name matched without regard to case),
+  // refused as DOS refuses to delete it: File not found when missing, Path/File access error
+  // when read-only, a directory or in a directory without a write bit, Permission denied while
+  // another process holds it. The refusals hold again at commit(), which flushes the new version
+  // to disk and puts it in the old one's place while this process alone holds that: until then
+  // others open the old file, afterwards the new one, and the name never leads to nothing.
+  virtual std::unique_ptr<OutputFile> replace_shared(std::string_view name) = 0;
 
   // Starts a replacement of an output file of the current directory. Path/File access error
   // when the existing file is read-only or a directory, or its directory has no write bit;

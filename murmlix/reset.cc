@@ -18,15 +18,15 @@ std::vector<std::string> default_rumors() {
 }
 
 void reset_with_default_rumors(Context& run) {
-  // The delete goes by the lower-case name; names match without regard to case.
-  run.env.remove_shared(kDataFileName);
-  DataFile data(run.env, FileMode::kWriteDenyRead);
+  // The new file is built aside and takes the old one's place whole, so no other node ever finds
+  // the data file missing or partial, and a failure leaves the old one as it was. Refused as the
+  // delete of the old file would be; names match without regard to case.
+  std::unique_ptr<OutputFile> data = run.env.replace_shared(kDataFileName);
   print_line(run.console, "Creating murmlix.dat and adding 6 default rumors...");
-  data.write(1, "6");
-  Single record = 2;
-  for (const std::string& rumor : default_rumors()) data.write(record++, rumor);
-  data.flush_to_disk();
-  data.close();
+  std::vector<std::string> records = default_rumors();
+  records.insert(records.begin(), "6");
+  data->write(data_file_of(records));
+  data->commit();
 }
 
 }  // namespace murmlix

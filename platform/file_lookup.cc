@@ -94,4 +94,13 @@ OpenedFile open_regular(const FoundFile& file, int flags) {
   return opened;
 }
 
+void check_still_named(const std::string& path, const struct stat& opened) {
+  struct stat named;
+  if (::lstat(path.c_str(), &named) != 0) {
+    if (errno == ENOENT) raise_replaced(errno);
+    raise_errno(errno);
+  }
+  if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) raise_replaced(ENOENT);
+}
+
 }  // namespace murmlix

@@ -36,6 +36,9 @@ struct OpenedFile {
 // device put there since after a non-blocking one. FileReplaced when the file found is gone.
 OpenedFile open_regular(const FoundFile& file, int flags);
 
+// FileReplaced when path no longer names the file opened: renamed over or removed since.
+void check_still_named(const std::string& path, const struct stat& opened);
+
 // The permissions of every file the programs create, less the umask, as any new file.
 inline constexpr mode_t kNewFileMode = 0666;
 

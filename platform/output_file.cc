@@ -14,6 +14,7 @@
 #include "platform/errno_error.h"
 #include "platform/file_locks.h"
 #include "platform/file_lookup.h"
+#include "platform/kept_ownership.h"
 #include "platform/replaced_file.h"
 #include "platform/temporary_file.h"
 #include "platform/unique_fd.h"
@@ -63,19 +64,6 @@ UniqueFd open_in_place(const FoundFile& target) {
   return std::move(opened.fd);
 }
 
-// Gives the new version the old file's permissions and, as root, its owner; nothing to do (and
-// no system call) in the usual case of the same owner and the umask's permissions.
-void copy_ownership(const TemporaryFile& file, const struct stat& old) {
-  const struct stat& made = file.created();
-  if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) && ::geteuid() == 0) {
-    (void)::fchown(file.fd(), old.st_uid, old.st_gid);  // best effort: the content matters more
-  }
-  if ((old.st_mode & 07777) != (made.st_mode & 07777) &&
-      ::fchmod(file.fd(), old.st_mode & 07777) != 0) {
-    raise_errno(errno);
-  }
-}
-
 // The new version goes into a temporary renamed over the target at commit or, where the
 // directory takes no new file, over the existing file itself: truncated at its first write, so
 // a run that fails before has changed nothing.
@@ -87,7 +75,7 @@ class ReplacementFile : public OutputFile {
       return;
     }
     temporary_.emplace(target_);
-    if (found.target.status) copy_ownership(*temporary_, *found.target.status);
+    if (found.target.status) keep_ownership(*temporary_, *found.target.status);
   }
 
   // The usual write only copies: once the file failed or was committed no room is left, so

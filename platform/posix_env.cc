@@ -16,7 +16,9 @@ std::unique_ptr<RandomFile> PosixEnv::open_shared(std::string_view name, FileMod
   return open_shared_file(name, mode);
 }
 
-void PosixEnv::remove_shared(std::string_view name) { remove_shared_file(name); }
+std::unique_ptr<OutputFile> PosixEnv::replace_shared(std::string_view name) {
+  return replace_shared_file(name);
+}
 
 std::unique_ptr<OutputFile> PosixEnv::replace_output(std::string_view name) {
   return replace_output_file(name);

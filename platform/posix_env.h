@@ -14,7 +14,7 @@ class PosixEnv : public Env {
   explicit PosixEnv(RunSettings settings) : settings_(std::move(settings)) {}
 
   std::unique_ptr<RandomFile> open_shared(std::string_view name, FileMode mode) override;
-  void remove_shared(std::string_view name) override;
+  std::unique_ptr<OutputFile> replace_shared(std::string_view name) override;
   std::unique_ptr<OutputFile> replace_output(std::string_view name) override;
   void remove_leftovers_of(std::string_view name) override;
   Single seconds_since_midnight() override;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -145,28 +146,94 @@ TEST_F(PosixEnvTest, DirectoryIsRefusedInEveryMode) {
   }
 }
 
-TEST_F(PosixEnvTest, RemovesAsDosDoes) {
-  auto remove_code = [](const std::string& name) {
-    return test::raised_code([&] { posix_env().remove_shared(name); });
-  };
-  EXPECT_EQ(remove_code("MISSING.DAT"), ErrorCode::kFileNotFound);
+std::optional<ErrorCode> replace_code(const std::string& name) {
+  return test::raised_code([&] {
+    auto replacement = posix_env().replace_shared(name);
+    replacement->write("new");
+    replacement->commit();
+  });
+}
+
+TEST_F(PosixEnvTest, ReplacesASharedFileOnlyWhereDosWouldDeleteIt) {
+  EXPECT_EQ(replace_code("MISSING.DAT"), ErrorCode::kFileNotFound);
 
   ASSERT_EQ(::mkdir("DIR.DAT", 0777), 0);
-  EXPECT_EQ(remove_code("DIR.DAT"), ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(replace_code("DIR.DAT"), ErrorCode::kPathFileAccessError);
 
-  write_file("RO.DAT", "");
+  write_file("RO.DAT", "old");
   ASSERT_EQ(::chmod("RO.DAT", 0444), 0);
-  EXPECT_EQ(remove_code("RO.DAT"), ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(replace_code("RO.DAT"), ErrorCode::kPathFileAccessError);
 
-  write_file("held.dat", "");
-  {
-    auto held = posix_env().open_shared("HELD.DAT", kReader);
-    EXPECT_EQ(remove_code("HELD.DAT"), ErrorCode::kPermissionDenied);
+  write_file("held.dat", "old");
+  for (FileMode mode : {kReader, kWriter, kCompat}) {
+    auto held = posix_env().open_shared("HELD.DAT", mode);
+    EXPECT_EQ(replace_code("HELD.DAT"), ErrorCode::kPermissionDenied) << static_cast<int>(mode);
   }
   EXPECT_EQ(entries(), (std::vector<std::string>{"DIR.DAT", "RO.DAT", "held.dat"}));
+  EXPECT_EQ(read_file("RO.DAT"), "old");
+  EXPECT_EQ(read_file("held.dat"), "old");
 
-  EXPECT_EQ(remove_code("HELD.DAT"), std::nullopt);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"DIR.DAT", "RO.DAT"}));
+  EXPECT_EQ(replace_code("HELD.DAT"), std::nullopt);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"DIR.DAT", "RO.DAT", "held.dat"}));
+  EXPECT_EQ(read_file("held.dat"), "new");
+}
+
+// Nobody is shut out while the new version is written; whoever holds the file when it is to be
+// renamed keeps it, and the new version goes.
+TEST_F(PosixEnvTest, AReplacementIsRefusedAtCommitByWhoeverHoldsTheFileThen) {
+  write_file("DATA.DAT", "old");
+  for (FileMode mode : {kReader, kWriter, kCompat}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    auto replacement = posix_env().replace_shared("DATA.DAT");
+    replacement->write("new");
+    auto holder = posix_env().open_shared("DATA.DAT", mode);
+    EXPECT_EQ(test::raised_code([&] { replacement->commit(); }), ErrorCode::kPermissionDenied);
+    EXPECT_EQ(read_all(*holder), "old");
+  }
+  {
+    auto replacement = posix_env().replace_shared("DATA.DAT");
+    replacement->write("new");
+    ASSERT_EQ(::chmod("DATA.DAT", 0444), 0);
+    EXPECT_EQ(test::raised_code([&] { replacement->commit(); }), ErrorCode::kPathFileAccessError);
+    ASSERT_EQ(::chmod("DATA.DAT", 0644), 0);
+  }
+  EXPECT_EQ(read_file("DATA.DAT"), "old");
+  EXPECT_EQ(entries(), std::vector<std::string>{"DATA.DAT"});
+
+  std::ifstream opened_before("DATA.DAT", std::ios::binary);
+  auto replacement = posix_env().replace_shared("DATA.DAT");
+  replacement->write("new");
+  EXPECT_EQ(read_all(*posix_env().open_shared("DATA.DAT", kReader)), "old");
+  replacement->commit();
+  EXPECT_EQ(read_file("DATA.DAT"), "new");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(opened_before), {}), "old");
+  EXPECT_EQ(entries(), std::vector<std::string>{"DATA.DAT"});
+}
+
+TEST_F(PosixEnvTest, AReplacementKeepsThePermissionsOwnerAndTheLinkToTheFile) {
+  ASSERT_EQ(::mkdir("shared", 0777), 0);
+  write_file("shared/DATA.DAT", "old");
+  ASSERT_EQ(::chmod("shared/DATA.DAT", 0604), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown("shared/DATA.DAT", 4321, 4322), 0);
+  }
+  ASSERT_EQ(::symlink("shared/DATA.DAT", "DATA.DAT"), 0);
+  mode_t saved_umask = ::umask(027);
+  EXPECT_EQ(replace_code("data.dat"), std::nullopt);
+  ::umask(saved_umask);
+
+  struct stat status;
+  ASSERT_EQ(::lstat("DATA.DAT", &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(read_file("shared/DATA.DAT"), "new");
+  EXPECT_EQ(entries("shared"), std::vector<std::string>{"DATA.DAT"});
+  ASSERT_EQ(::stat("shared/DATA.DAT", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
+  if (root) {
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 4322u);
+  }
 }
 
 TEST_F(PosixEnvTest, ADirectoryWithoutAWriteBitGetsNoNewFileAndLosesNone) {
@@ -177,8 +244,7 @@ TEST_F(PosixEnvTest, ADirectoryWithoutAWriteBitGetsNoNewFileAndLosesNone) {
     EXPECT_EQ(open_code("ro/NEW.DAT", mode), ErrorCode::kPathFileAccessError)
         << static_cast<int>(mode);
   }
-  EXPECT_EQ(test::raised_code([] { posix_env().remove_shared("ro/DATA.DAT"); }),
-            ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(replace_code("ro/DATA.DAT"), ErrorCode::kPathFileAccessError);
   // Writing a file that is there changes no entry of the directory.
   posix_env().open_shared("ro/DATA.DAT", kWriter)->write_at(0, "X");
   ASSERT_EQ(::chmod("ro", 0755), 0);

@@ -11,7 +11,9 @@
 #include "platform/errno_error.h"
 #include "platform/file_locks.h"
 #include "platform/file_lookup.h"
+#include "platform/kept_ownership.h"
 #include "platform/replaced_file.h"
+#include "platform/temporary_file.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {
@@ -22,13 +24,13 @@ constexpr ByteRange kWriterByte{kWriterMarkerByte, 1};
 constexpr ByteRange kBothMarkerBytes{kReaderMarkerByte, 2};
 
 // Opens the file found, creating it empty when missing, with the refusals DOS would make.
-UniqueFd open_or_create(const FoundFile& file, int flags) {
+OpenedFile open_or_create(const FoundFile& file, int flags) {
   if (!file.status) check_directory_writable(file.path);
   OpenedFile opened = open_regular(file, flags | O_CREAT);
   if ((flags & O_ACCMODE) != O_RDONLY && read_only(opened.status)) {
     raise(ErrorCode::kPathFileAccessError);
   }
-  return std::move(opened.fd);
+  return opened;
 }
 
 // Takes this open's marker lock, then looks for the opens it excludes. Taking first and looking
@@ -48,6 +50,7 @@ bool admit_sharing_mode(int fd, FileMode mode) {
 class PosixRandomFile : public RandomFile {
  public:
   explicit PosixRandomFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  int fd() const { return fd_.get(); }
   // In a call of its own: a FUSE file system's close may drop the locks only after it returns,
   // so the next open, on another machine too, would find the file still held.
   ~PosixRandomFile() override { (void)attempt_lock(fd_.get(), F_UNLCK, kBothMarkerBytes); }
@@ -109,6 +112,81 @@ class PosixRandomFile : public RandomFile {
   UniqueFd fd_;
 };
 
+// Holds the file found against every other open (readers, writers, the editor's count read),
+// with every refusal of a delete of DOS checked under the hold: missing, read-only, a directory,
+// held by another, in a directory without a write bit. The hold ends with the object.
+std::unique_ptr<PosixRandomFile> hold_alone(const FoundFile& file) {
+  if (!file.status) raise(ErrorCode::kFileNotFound);
+  OpenedFile opened = open_regular(file, O_RDWR);
+  if (read_only(opened.status)) raise(ErrorCode::kPathFileAccessError);
+  auto held = std::make_unique<PosixRandomFile>(std::move(opened.fd));
+  if (!try_lock(held->fd(), F_WRLCK, kBothMarkerBytes)) raise(ErrorCode::kPermissionDenied);
+  // Another reset may have put its new file in place between our open and our lock; on a
+  // cluster file system the kernel may also have led the name to a file replaced a moment ago
+  // on another machine, which only a fresh read of the directory shows.
+  refresh_entries(holding_directory(file.path));
+  check_still_named(file.path, opened.status);
+  check_directory_writable(file.path);
+  return held;
+}
+
+// Flushes the directory holding path, so a rename in it survives a crash. A file system that
+// cannot flush a directory says EINVAL: its renames are as durable as it makes them.
+void flush_directory(const std::string& path) {
+  UniqueFd directory(::open(holding_directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.valid()) raise_errno(errno);
+  if (::fsync(directory.get()) != 0 && errno != EINVAL) raise(ErrorCode::kDeviceIoError);
+}
+
+// A new version of a shared file, kept in memory until commit: then written to a temporary beside
+// the old file in one go, flushed, and renamed over the old file under a hold of its own. No one
+// holds the old file meanwhile, so readers go on finding it until the rename.
+class SharedReplacement : public OutputFile {
+ public:
+  SharedReplacement(std::string_view name, const FoundFile& old)
+      : name_(name), path_(old.path), temporary_(path_) {
+    keep_ownership(temporary_, *old.status);
+  }
+
+  void write(std::string_view bytes) override {
+    if (committed_) raise(ErrorCode::kIllegalFunctionCall);
+    bytes_.append(bytes);
+  }
+
+  void commit() override {
+    if (committed_) raise(ErrorCode::kIllegalFunctionCall);
+    committed_ = true;  // a failed commit leaves an incomplete temporary, never to be renamed
+    write_temporary();
+    if (::fdatasync(temporary_.fd()) != 0) raise(ErrorCode::kDeviceIoError);
+    if (temporary_.close_for_writing() != 0 && errno != EINTR) raise_errno(errno);
+    use_found_file(name_, [this](const FoundFile& file) {
+      // Links changed meanwhile: the temporary lies beside a file the name no longer leads to.
+      if (file.path != path_) raise(ErrorCode::kPathFileAccessError);
+      std::unique_ptr<PosixRandomFile> held = hold_alone(file);
+      if (temporary_.rename_over(path_) != 0) raise_errno(errno);
+    });
+    flush_directory(path_);
+  }
+
+ private:
+  void write_temporary() {
+    std::string_view pending = bytes_;
+    while (!pending.empty()) {
+      ssize_t n = ::write(temporary_.fd(), pending.data(), pending.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) raise_errno(errno);
+      if (n == 0) raise(ErrorCode::kDiskFull);  // no room for even one byte
+      pending.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  std::string name_;
+  std::string path_;
+  TemporaryFile temporary_;
+  std::string bytes_;
+  bool committed_ = false;
+};
+
 }  // namespace
 
 // A reset on another machine may have deleted and made again the file found: the lock or the
@@ -117,26 +195,25 @@ std::unique_ptr<RandomFile> open_shared_file(std::string_view name, FileMode mod
   return use_found_file(name, [mode](const FoundFile& file) {
     // A shared lock needs a descriptor open for reading, so writers open for both.
     bool writes = mode != FileMode::kReadDenyWrite;
-    UniqueFd fd = open_or_create(file, writes ? O_RDWR : O_RDONLY);
-    if (!admit_sharing_mode(fd.get(), mode)) {
-      (void)attempt_lock(fd.get(), F_UNLCK, kBothMarkerBytes);  // as the destructor does
-      raise(ErrorCode::kPermissionDenied);
-    }
-    return std::unique_ptr<RandomFile>(std::make_unique<PosixRandomFile>(std::move(fd)));
+    OpenedFile opened = open_or_create(file, writes ? O_RDWR : O_RDONLY);
+    auto file_opened = std::make_unique<PosixRandomFile>(std::move(opened.fd));
+    if (!admit_sharing_mode(file_opened->fd(), mode)) raise(ErrorCode::kPermissionDenied);
+    // A reset may have put its new file in place between our open and our lock: what a writer
+    // wrote into the old one would be lost. A reader may go on reading the old one.
+    if (writes) check_still_named(file.path, opened.status);
+    return std::unique_ptr<RandomFile>(std::move(file_opened));
   });
 }
 
-void remove_shared_file(std::string_view name) {
-  use_found_file(name, [](const FoundFile& file) {
-    if (!file.status) raise(ErrorCode::kFileNotFound);
-    OpenedFile opened = open_regular(file, O_RDWR);
-    if (read_only(opened.status)) raise(ErrorCode::kPathFileAccessError);
-    UniqueFd fd = std::move(opened.fd);
-    // Holding both marker bytes keeps new opens out until the name is gone.
-    if (!try_lock(fd.get(), F_WRLCK, kBothMarkerBytes)) raise(ErrorCode::kPermissionDenied);
-    check_directory_writable(file.path);
-    if (::unlink(file.path.c_str()) != 0) raise_errno(errno);
+std::unique_ptr<OutputFile> replace_shared_file(std::string_view name) {
+  // Refused before anything is written, as the delete of DOS would be; the hold is let go
+  // at once, and taken again for the rename.
+  FoundFile old = use_found_file(name, [](const FoundFile& file) {
+    (void)hold_alone(file);
+    return file;
   });
+  sweep_leftover_temporaries({name});  // what killed resets left
+  return std::make_unique<SharedReplacement>(name, old);
 }
 
 }  // namespace murmlix

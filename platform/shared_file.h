@@ -11,7 +11,8 @@ namespace murmlix {
 // Env::open_shared for the current directory.
 std::unique_ptr<RandomFile> open_shared_file(std::string_view name, FileMode mode);
 
-// Env::remove_shared for the current directory.
-void remove_shared_file(std::string_view name);
+// Env::replace_shared for the current directory. The new version is written to a temporary
+// beside the file a trusted link leads to, so the link stays and its target gets the content.
+std::unique_ptr<OutputFile> replace_shared_file(std::string_view name);
 
 }  // namespace murmlix

@@ -27,6 +27,14 @@ std::uint64_t offset_of(double number) {
   return static_cast<std::uint64_t>(number - 1) * kRecordLength;
 }
 
+// Appends a record's 2 + L bytes: the length, little-endian, then the text.
+void append_record(std::string& bytes, std::string_view text) {
+  if (text.size() > kMaxTextLength) raise(ErrorCode::kBadRecordLength);
+  bytes.push_back(static_cast<char>(text.size() & 0xFF));
+  bytes.push_back(static_cast<char>(text.size() >> 8));
+  bytes.append(text);
+}
+
 }  // namespace
 
 DataFile::DataFile(Env& env, FileMode mode) : file_(env.open_shared(kDataFileName, mode)) {}
@@ -97,17 +105,23 @@ std::string_view DataFile::text(Single record) {
 void DataFile::write(Single record, std::string_view text) {
   double number = checked_record(record);
   if (number > kMaxRecord) raise(ErrorCode::kBadRecordNumber);
-  if (text.size() > kMaxTextLength) raise(ErrorCode::kBadRecordLength);
   std::string bytes;
   bytes.reserve(2 + text.size());
-  bytes.push_back(static_cast<char>(text.size() & 0xFF));
-  bytes.push_back(static_cast<char>(text.size() >> 8));
-  bytes.append(text);
+  append_record(bytes, text);
   window_size_ = 0;
   known_end_ = UINT64_MAX;
   file_->write_at(offset_of(number), bytes);
 }
 
 Single read_count(DataFile& file) { return to_number(file.read(1)); }
+
+std::string data_file_of(const std::vector<std::string>& texts) {
+  std::string bytes;
+  for (const std::string& text : texts) {
+    bytes.resize((bytes.size() + kRecordLength - 1) / kRecordLength * kRecordLength, '\0');
+    append_record(bytes, text);
+  }
+  return bytes;
+}
 
 }  // namespace murmlix

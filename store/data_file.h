@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/env.h"
 #include "common/number.h"
@@ -62,5 +63,9 @@ class DataFile {
 
 // The count record's text as a number: empty or non-numeric text gives 0.
 Single read_count(DataFile& file);
+
+// A whole data file of texts in records 1, 2, ..., each written by the record rule, zeros
+// between them, ending right after the last text. Bad record length for a text above 510 bytes.
+std::string data_file_of(const std::vector<std::string>& texts);
 
 }  // namespace murmlix

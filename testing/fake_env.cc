@@ -82,11 +82,39 @@ class FakeOutputFile : public OutputFile {
   std::string pending_;
 };
 
+class FakeSharedReplacement : public OutputFile {
+ public:
+  FakeSharedReplacement(FakeEnv& env, std::string name) : env_(env), name_(std::move(name)) {}
+  void write(std::string_view data) override {
+    env_.count_operation();
+    pending_.append(data);
+  }
+  // Flushed, then renamed over the old file while this process holds it.
+  void commit() override {
+    env_.count_operation();
+    env_.check_replaceable(name_);
+    env_.files[name_] = pending_;
+    env_.on_disk[name_] = pending_;
+  }
+
+ private:
+  FakeEnv& env_;
+  std::string name_;
+  std::string pending_;
+};
+
 }  // namespace
 
 void FakeEnv::count_operation() {
   ++operations;
+  if (before_operation) before_operation(operations);
   if (fail_at && operations == *fail_at) raise(fail_with);
+}
+
+void FakeEnv::check_replaceable(const std::string& name) {
+  if (!files.contains(name)) raise(ErrorCode::kFileNotFound);
+  if (read_only.contains(name)) raise(ErrorCode::kPathFileAccessError);
+  if (holds.contains(name)) raise(ErrorCode::kPermissionDenied);
 }
 
 std::string* FakeEnv::find(std::string_view name) {
@@ -97,6 +125,9 @@ std::string* FakeEnv::find(std::string_view name) {
 std::unique_ptr<RandomFile> FakeEnv::open_shared(std::string_view name, FileMode mode) {
   count_operation();
   const std::string key = ascii_upper(name);
+  if (mode != FileMode::kReadDenyWrite && read_only.contains(key)) {
+    raise(ErrorCode::kPathFileAccessError);
+  }
   if (auto held = holds.find(key); held != holds.end()) {
     for (FileMode other : held->second) {
       if (excludes(other, mode)) raise(ErrorCode::kPermissionDenied);
@@ -106,12 +137,10 @@ std::unique_ptr<RandomFile> FakeEnv::open_shared(std::string_view name, FileMode
   return std::make_unique<FakeRandomFile>(*this, key, mode);
 }
 
-void FakeEnv::remove_shared(std::string_view name) {
+std::unique_ptr<OutputFile> FakeEnv::replace_shared(std::string_view name) {
   count_operation();
-  const std::string key = ascii_upper(name);
-  if (files.find(key) == files.end()) raise(ErrorCode::kFileNotFound);
-  if (holds.contains(key)) raise(ErrorCode::kPermissionDenied);
-  files.erase(key);
+  check_replaceable(ascii_upper(name));
+  return std::make_unique<FakeSharedReplacement>(*this, ascii_upper(name));
 }
 
 std::unique_ptr<OutputFile> FakeEnv::replace_output(std::string_view name) {

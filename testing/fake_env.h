@@ -1,6 +1,8 @@
-// An in-memory Env for unit tests: files as byte strings, a settable clock, injected failures.
+// An in-memory Env for unit tests: files as byte strings, other holders and read-only files, a
+// settable clock, injected failures.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,7 +18,7 @@ namespace murmlix::test {
 class FakeEnv : public Env {
  public:
   std::unique_ptr<RandomFile> open_shared(std::string_view name, FileMode mode) override;
-  void remove_shared(std::string_view name) override;
+  std::unique_ptr<OutputFile> replace_shared(std::string_view name) override;
   std::unique_ptr<OutputFile> replace_output(std::string_view name) override;
   // The fake's outputs leave nothing behind: it notes the names only.
   void remove_leftovers_of(std::string_view name) override { swept.emplace_back(name); }
@@ -29,11 +31,15 @@ class FakeEnv : public Env {
 
   // Files by upper-cased name, as DOS matches them.
   std::map<std::string, std::string> files;
-  // What of them a crash would leave: their bytes as of their last flush to disk.
+  // What of them a crash would leave: their bytes as of their last flush to disk. A shared
+  // file's replacement is on disk, in the old one's place, once committed; before that a crash
+  // leaves the old file, and the new version nowhere the board's files are.
   std::map<std::string, std::string> on_disk;
   // The sharing modes each file is held in now, by upper-cased name. An open that one of them
   // excludes is refused with Permission denied, and so is a remove while any stands.
   std::map<std::string, std::multiset<FileMode>> holds;
+  // Files without a write bit: opens for writing and replacements are refused.
+  std::set<std::string> read_only;
   Single time_of_day = 0;
   std::uint64_t clock_ms = 0;
   std::optional<FakeSerialLink> com1;
@@ -42,9 +48,14 @@ class FakeEnv : public Env {
   std::optional<int> fail_at;
   ErrorCode fail_with = ErrorCode::kDiskFull;
   int operations = 0;
+  // Called with each file operation's number before it runs, for what other processes do
+  // meanwhile.
+  std::function<void(int operation)> before_operation;
 
   std::string* find(std::string_view name);
   void count_operation();
+  // The refusals of a replacement of a shared file.
+  void check_replaceable(const std::string& name);
 };
 
 }  // namespace murmlix::test

@@ -17,11 +17,15 @@
 # would start it, with its log and pid file in WORKDIR. Left outside WORKDIR: /run/netns, and
 # temporary files in /tmp that glusterd and the clients remove at once.
 #
-# Volume options: all the defaults (glusterd 10.3), since the tests must show what a default
-# volume does; the clients mount it with direct I/O, as the README asks of boards. Those that bear on POSIX locks and on renames seen across the clients: on are
+# Volume options: the defaults (glusterd 10.3), since the tests must show what a default volume
+# does, but performance.quick-read, which the README asks boards to turn off: it keeps a small
+# file's contents from a lookup for a second and serves reads from them, so a client read the
+# data file's old count after another client's save, and its editor saved over that rumor. The
+# clients mount it with direct I/O, as the README asks of boards. Of the options that bear on
+# POSIX locks and on renames seen across the clients, on are
 # performance.open-behind with lazy-open (an open reaches the bricks only when needed; the
 # ESTALE on a renamed-over file was seen with it on and off), performance.stat-prefetch
-# (md-cache, 1 s), performance.quick-read (small files' contents) and performance.write-behind
+# (md-cache, 1 s) and performance.write-behind
 # with flush-behind (writes and closes acknowledged before they reach the bricks); off are
 # features.cache-invalidation (no client hears of another's changes), io-cache, read-ahead,
 # readdir-ahead and nl-cache. The FUSE entry and attribute timeouts (1 s) let the kernel keep an
@@ -231,6 +235,7 @@ start() {
 
   quiet cli volume create "$volume" replica 2 "127.0.0.2:$work/brick-a" "127.0.0.2:$work/brick-b" \
     force || die "volume create failed (logs in $log)"
+  quiet cli volume set "$volume" performance.quick-read off || die "volume set failed (logs in $log)"
   quiet cli volume start "$volume" || die "volume start failed (logs in $log)"
   wait_for "the bricks" bricks_online
 

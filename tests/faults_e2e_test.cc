@@ -316,7 +316,6 @@ TEST_F(FaultsE2eTest, EveryFaultGivesItsAnswerAndLosesNothing) {
                  .limits = {{RLIMIT_FSIZE, bytes}}};
   };
   const std::string one = data_file_bytes("1", {"r1"});
-  const std::string first_default = default_rumors()[0];
   // Cuts record 3 short, 5 bytes into its text.
   const rlim_t inside_record_3 = 2 * 512 + 2 + 5;
 
@@ -353,13 +352,8 @@ TEST_F(FaultsE2eTest, EveryFaultGivesItsAnswerAndLosesNothing) {
            {{kData, one}, {kRumorOutput, kOldRumorOutput}},
            report("Disk full")},
           {size_limit(64), kL, {{kData, one}, {kListing, kOldListing}}, exactly(kHandler)},
-          // The reset writes the count first: it may hold fewer rumors than it counts, each
-          // whole.
-          {size_limit(inside_record_3),
-           kN,
-           {{kData, one}},
-           exactly(kResetLine + kHandler),
-           {{kData, data_file_bytes("6", {first_default})}}},
+          // The reset's new file is cut short aside: the old one stays, and the cut one goes.
+          {size_limit(inside_record_3), kN, {{kData, one}}, exactly(kResetLine + kHandler)},
           {size_limit(inside_record_3), kSave, {{kData, one}}, editor_ends(kHandler)},
           {size_limit(512 + 3), replace(1), {{kData, one}}, editor_ends(kHandler)},
       },
@@ -372,7 +366,8 @@ TEST_F(FaultsE2eTest, AFlushThatFailsFailsTheSavesAndNothingElse) {
   const Fault failing_flush{.name = "failing flush",
                             .environment = {"LD_PRELOAD=" FAILING_FLUSH_PATH}};
   const std::string one = data_file_bytes("1", {"r1"});
-  // What the writes left is there, but nobody was told it was saved.
+  // What the editor's writes left is there, but nobody was told it was saved; the reset's new
+  // file never takes the old one's place.
   run_rows(
       {
           {failing_flush,
@@ -385,7 +380,7 @@ TEST_F(FaultsE2eTest, AFlushThatFailsFailsTheSavesAndNothingElse) {
            {{kData, one}},
            editor_ends(kHandler),
            {{kData, data_file_bytes("1", {kStored})}}},
-          {failing_flush, kN, {{kData, one}}, exactly(kResetLine + kHandler), {{kData, kSix}}},
+          {failing_flush, kN, {{kData, one}}, exactly(kResetLine + kHandler)},
           {failing_flush, kR, {{kData, one}}, exactly(kBanner), {{kRumorOutput, "\r\nr1"}}},
           {failing_flush,
            kBrisko,
@@ -503,8 +498,10 @@ TEST_F(FaultsE2eTest, NoLogonReadsTheDirectory) {
 }
 
 // The loader needs one descriptor to start a program: the fewest a node can run it with. Each run
-// holds one file at a time, but the listing, which is written while the data file is open.
-TEST_F(FaultsE2eTest, WithOneFreeDescriptorOnlyTheListingFails) {
+// holds one file at a time, but the listing, which is written while the data file is open, and
+// the reset, which holds the old data file while it renames the new one over it: both fail with
+// the old files kept.
+TEST_F(FaultsE2eTest, WithOneFreeDescriptorOnlyTheListingAndTheResetFail) {
 #ifdef MURMLIX_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
 #endif
@@ -519,7 +516,7 @@ TEST_F(FaultsE2eTest, WithOneFreeDescriptorOnlyTheListingFails) {
            exactly(kBriskoBanner),
            {{kRumorOutput, "\r\nr1"}}},
           {one_descriptor, kL, {{kData, one}, {kListing, kOldListing}}, exactly(kHandler)},
-          {one_descriptor, kN, {{kData, one}}, exactly(kResetLine), {{kData, kSix}}},
+          {one_descriptor, kN, {{kData, one}}, exactly(kResetLine + kHandler)},
           {one_descriptor,
            kSave,
            {{kData, one}},

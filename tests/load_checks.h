@@ -15,15 +15,16 @@ std::string stored_rumor(int id);
 
 enum class Circumstance {
   kNone,
-  // The data file is empty, or an output was written from an empty data file: a reset deleted
-  // the file and a reader created it empty before the reset could.
+  // The data file is empty, or an output was written from an empty data file: what a reset that
+  // deleted the file before making it anew would leave to a reader that created it empty.
   kEmptyDataFile,
-  // The data file is missing, or holds fewer records than its count: a reset is rebuilding it.
+  // The data file is missing, or holds fewer records than its count: a reset caught rebuilding
+  // the file in place.
   kResetRunning,
   // One record past the count: the editor stored its rumor and has yet to raise the count.
   kSaveRunning,
   // Zeros after the last text to the end of the file: a replicated volume showing a record's
-  // new length before its bytes, while a save or a reset writes it.
+  // new length before its bytes, while a save writes it.
   kRecordBeingWritten,
 };
 

@@ -255,9 +255,11 @@ class LoadTest : public ScratchDirectory {
                        ? Result::kRefused
                        : Result::kWrong;
     } else {
+      // A reset refused as it puts the new file in place has printed its line already.
       run.result = out == (kind == Kind::kN ? kResetLine : kBanner) ? Result::kNormal
-                   : out == kHandler                                ? Result::kRefused
-                                                                    : Result::kWrong;
+                   : out == kHandler || (kind == Kind::kN && out == kResetLine + kHandler)
+                       ? Result::kRefused
+                       : Result::kWrong;
     }
     if (run.result == Result::kWrong && run.wrong_by.empty()) {
       run.wrong_by = "printed '" + out + "'";
@@ -282,10 +284,8 @@ class LoadTest : public ScratchDirectory {
     watch_output(place, Watched::kListing, check_listing);
     const std::int64_t before = now();
     const Read read = read_watched(place, Watched::kData);
-    if (read.error != 0 && read.error != ENOENT) return;
-    std::optional<std::string> bytes;
-    if (read.error == 0) bytes = read.bytes;
-    note(place, Watched::kData, check_data_file(bytes, last_id_), {before, now()});
+    if (read.error != 0) return;
+    note(place, Watched::kData, check_data_file(read.bytes, last_id_), {before, now()});
     ++reads_[static_cast<int>(Watched::kData)];
   }
 
@@ -295,11 +295,10 @@ class LoadTest : public ScratchDirectory {
 
   // Through another machine's mount a file may be found replaced (ESTALE), or missing for a
   // moment while it is renamed over, as a board showing it would find it: read again once the
-  // directory's entries are read afresh. Any other failure but a missing data file is a fault.
+  // directory's entries are read afresh. Any other failure is a fault, and so is a file missing
+  // still: each is renamed over, never deleted.
   Read read_watched(std::size_t place, Watched file) {
-    auto replaced = [&](int error) {
-      return error == ESTALE || (error == ENOENT && file != Watched::kData);
-    };
+    auto replaced = [](int error) { return error == ESTALE || error == ENOENT; };
     Read read;
     for (int reads = 0; reads < kReadsOfAReplacedFile; ++reads) {
       read = read_named(path_of(place, file));
@@ -310,7 +309,7 @@ class LoadTest : public ScratchDirectory {
     }
     if (replaced(read.error) && replicated_) {
       ++given_up_;  // the nodes kept replacing it faster than this mount showed it
-    } else if (read.error != 0 && !(read.error == ENOENT && file == Watched::kData)) {
+    } else if (read.error != 0) {
       errors_.push_back(seen_as(place, file) + " unreadable: " + std::strerror(read.error));
     }
     return read;
@@ -344,56 +343,24 @@ class LoadTest : public ScratchDirectory {
     appended_seen_.insert(finding.appended.begin(), finding.appended.end());
   }
 
-  // When the data file may be empty: from the start of a reset until one has certainly stored
-  // records, that reset itself or, when it was refused (perhaps after its delete), the next
-  // reset or save that succeeded.
-  std::vector<Interval> empty_windows() const {
-    std::vector<Interval> windows;
-    for (const NodeRun& reset : runs_) {
-      if (reset.kind != Kind::kN) continue;
-      Interval window{reset.when.from, reset.result == Result::kNormal ? reset.when.to : kForever};
-      for (const NodeRun& later : runs_) {
-        if ((later.kind == Kind::kN || later.kind == Kind::kA) && later.result == Result::kNormal &&
-            later.when.from >= reset.when.to) {
-          window.to = std::min(window.to, later.when.to);
-        }
-      }
-      windows.push_back(window);
-    }
-    return windows;
-  }
-
   bool any_run(const std::function<bool(const NodeRun&)>& which) const {
     return std::any_of(runs_.begin(), runs_.end(), which);
   }
 
-  bool explained(const Sighting& sighting, const std::vector<Interval>& windows) const {
-    auto in_a_window = [&](Interval when) {
-      return std::any_of(windows.begin(), windows.end(),
-                         [&](const Interval& window) { return window.overlaps(when); });
-    };
+  // A reset replaces the data file whole, so nothing explains it missing, empty or holding fewer
+  // rumors than its count: it starts with the six defaults, and saves only add to it.
+  bool explained(const Sighting& sighting) const {
     auto running = [&](Kind kind) {
       return any_run(
           [&](const NodeRun& run) { return run.kind == kind && run.when.overlaps(sighting.when); });
     };
     switch (sighting.circumstance) {
-      case Circumstance::kResetRunning:
-        return sighting.file == Watched::kData && running(Kind::kN);
       case Circumstance::kSaveRunning:
         return sighting.file == Watched::kData && running(Kind::kA);
       case Circumstance::kRecordBeingWritten:
-        return sighting.file == Watched::kData && replicated_ &&
-               (running(Kind::kA) || running(Kind::kN));
+        return sighting.file == Watched::kData && replicated_ && running(Kind::kA);
+      case Circumstance::kResetRunning:
       case Circumstance::kEmptyDataFile:
-        if (sighting.file == Watched::kData) return in_a_window(sighting.when);
-        // A run that may have written it, reading while the data file may have been empty.
-        return any_run([&](const NodeRun& run) {
-          const bool writes_it = sighting.file == Watched::kListing
-                                     ? run.kind == Kind::kL
-                                     : run.kind == Kind::kBrisko || run.kind == Kind::kR;
-          return writes_it && run.result == Result::kNormal && run.when.overlaps(sighting.when) &&
-                 in_a_window({run.when.from - view_age_, run.when.to});
-        });
       case Circumstance::kNone:
         break;
     }
@@ -413,9 +380,8 @@ class LoadTest : public ScratchDirectory {
         faults.push_back(name + " refused with no run its sharing mode excludes");
       }
     }
-    const std::vector<Interval> windows = empty_windows();
     for (const Sighting& sighting : sightings_) {
-      if (!explained(sighting, windows)) {
+      if (!explained(sighting)) {
         faults.push_back(std::string(kWatchedNames[static_cast<int>(sighting.file)]) + " seen " +
                          kCircumstanceNames[static_cast<int>(sighting.circumstance)] +
                          " when no run explains it");
