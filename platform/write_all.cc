@@ -15,7 +15,8 @@ using Clock = std::chrono::steady_clock;
 
 void cut_write_short(int /*signal*/) {}
 
-// Without SA_RESTART, so that the signal ends a held write with what it took (or EINTR).
+// Without SA_RESTART, so that the signal ends a held write with what it took (or EINTR). A
+// mask inherited from the board could block it: the signal is this sink's own, so it is let in.
 void catch_timer_signal() {
   static const bool caught = [] {
     struct sigaction action {};
@@ -24,6 +25,10 @@ void catch_timer_signal() {
     return ::sigaction(SIGALRM, &action, nullptr) == 0;
   }();
   (void)caught;
+  sigset_t timer_signal;
+  sigemptyset(&timer_signal);
+  sigaddset(&timer_signal, SIGALRM);
+  ::sigprocmask(SIG_UNBLOCK, &timer_signal, nullptr);
 }
 
 timeval as_timeval(std::chrono::milliseconds time) {

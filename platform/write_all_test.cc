@@ -66,10 +66,19 @@ TEST_F(WriteAllWithinTest, AReaderThatKeepsReadingGetsEveryByte) {
 
 // A reader that takes nothing: a full pipe, and one whose room is less than the bytes, so that
 // the write itself is held. Given up, never before the limit; the descriptor's flags as before.
+// So too when the program was started with SIGALRM blocked.
 TEST_F(WriteAllWithinTest, AReaderThatTakesNothingIsGivenUpOn) {
-  for (std::size_t room : {std::size_t{0}, std::size_t{4096}}) {
-    SCOPED_TRACE(room);
-    fill_leaving(room);
+  const struct {
+    std::size_t room;
+    bool alarm_blocked;
+  } cases[] = {{0, false}, {4096, false}, {4096, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.room << (c.alarm_blocked ? ", SIGALRM blocked" : ""));
+    fill_leaving(c.room);
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    if (c.alarm_blocked) ::sigprocmask(SIG_BLOCK, &alarm, nullptr);
     const int flags = ::fcntl(writer(), F_GETFL);
     const auto start = Clock::now();
     EXPECT_FALSE(write_all_within(writer(), std::string(64 * 1024, 'y'), kLimit));
@@ -77,6 +86,7 @@ TEST_F(WriteAllWithinTest, AReaderThatTakesNothingIsGivenUpOn) {
     EXPECT_GE(elapsed, kLimit.count());
     EXPECT_LT(elapsed, 2 * kLimit.count() + 150);
     EXPECT_EQ(::fcntl(writer(), F_GETFL), flags);
+    ::sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
     std::string drained(1 << 20, 0);
     ::fcntl(reader(), F_SETFL, O_NONBLOCK);
     while (::read(reader(), drained.data(), drained.size()) > 0) {
