@@ -11,8 +11,8 @@
 int main(int argc, char** argv) {
   murmlix::make_standard_descriptors_safe();
   murmlix::install_signal_handlers();
-  murmlix::PosixEnv env(murmlix::read_run_settings());
   murmlix::PosixTerminal terminal(murmlix::capabilities_from_environment);
+  murmlix::PosixEnv env(murmlix::read_run_settings(), &terminal.output_sink());
   murmlix::StandardConsole console(terminal);
   murmlix::Context run{env, console.model(), console, console.keyboard()};
   const std::string word = murmlix::option_word(argc, argv);

@@ -33,6 +33,26 @@ Descriptor what_is(int fd) {
   return Descriptor::kSocket;
 }
 
+// Whether status and standard output are one stream: one device, or one socket or pipe.
+bool is_standard_output(const struct stat& status) {
+  struct stat output {};
+  if (::fstat(STDOUT_FILENO, &output) != 0) return false;
+  if (S_ISCHR(status.st_mode) || S_ISCHR(output.st_mode)) {
+    return S_ISCHR(status.st_mode) && S_ISCHR(output.st_mode) && status.st_rdev == output.st_rdev;
+  }
+  return status.st_dev == output.st_dev && status.st_ino == output.st_ino;
+}
+
+bool writes_to_standard_output(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && is_standard_output(status);
+}
+
+bool writes_to_standard_output(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && is_standard_output(status);
+}
+
 std::unique_ptr<SerialDevice> open_descriptor(int fd, bool telnet) {
   switch (what_is(fd)) {
     case Descriptor::kSocket:
@@ -47,7 +67,7 @@ std::unique_ptr<SerialDevice> open_descriptor(int fd, bool telnet) {
   raise(ErrorCode::kDeviceUnavailable);
 }
 
-std::unique_ptr<SerialDevice> open_drop_file(const std::string& path) {
+std::unique_ptr<SerialDevice> open_drop_file(const std::string& path, bool& on_standard_output) {
   const std::optional<DoorConnection> connection = read_door32(path);
   if (!connection) raise(ErrorCode::kDeviceUnavailable);
   const Descriptor wanted = connection->type == DoorConnection::Type::kTelnet
@@ -58,7 +78,10 @@ std::unique_ptr<SerialDevice> open_drop_file(const std::string& path) {
       what_is(connection->descriptor) != wanted) {
     raise(ErrorCode::kDeviceUnavailable);
   }
-  return open_descriptor(connection->descriptor, wanted == Descriptor::kSocket);
+  std::unique_ptr<SerialDevice> line =
+      open_descriptor(connection->descriptor, wanted == Descriptor::kSocket);
+  on_standard_output = writes_to_standard_output(connection->descriptor);
+  return line;
 }
 
 // Whatever the streams are: a terminal on both as a tty line, a socket on both as a socket
@@ -81,24 +104,36 @@ std::unique_ptr<SerialDevice> open_standard_streams() {
 }  // namespace
 
 std::unique_ptr<SerialDevice> open_com1(const Com1Choice& choice, const std::string& default_path,
-                                        const std::string& console_list) {
+                                        const std::string& console_list, bool* on_standard_output) {
   using Kind = Com1Choice::Kind;
+  std::unique_ptr<SerialDevice> line;
+  bool shared = false;
   switch (choice.kind) {
     case Kind::kDefaultDevice:
       if (is_enabled_console(default_path, console_list)) raise(ErrorCode::kDeviceUnavailable);
-      return open_posix_serial_device(default_path);
-    case Kind::kDevice:
-      return open_posix_serial_device(choice.path);
-    case Kind::kDropFile:
-      return open_drop_file(choice.path);
-    case Kind::kStandardStreams:
-      return open_standard_streams();
-    case Kind::kDescriptor:
-      return open_descriptor(choice.descriptor, choice.telnet);
-    case Kind::kUnusable:
+      line = open_posix_serial_device(default_path);
+      shared = writes_to_standard_output(default_path);
       break;
+    case Kind::kDevice:
+      line = open_posix_serial_device(choice.path);
+      shared = writes_to_standard_output(choice.path);
+      break;
+    case Kind::kDropFile:
+      line = open_drop_file(choice.path, shared);
+      break;
+    case Kind::kStandardStreams:
+      line = open_standard_streams();
+      shared = true;
+      break;
+    case Kind::kDescriptor:
+      line = open_descriptor(choice.descriptor, choice.telnet);
+      shared = writes_to_standard_output(choice.descriptor);
+      break;
+    case Kind::kUnusable:
+      raise(ErrorCode::kDeviceUnavailable);
   }
-  raise(ErrorCode::kDeviceUnavailable);
+  if (on_standard_output != nullptr) *on_standard_output = shared;
+  return line;
 }
 
 }  // namespace murmlix

@@ -44,7 +44,12 @@ void PosixEnv::sleep_ms(int ms) {
 
 // With nothing chosen, the first UART, unless the kernel uses that as its console.
 std::unique_ptr<SerialDevice> PosixEnv::open_serial() {
-  return open_com1(settings_.com1, "/dev/ttyS0", "/proc/consoles");
+  constexpr std::chrono::seconds kCallerStallLimit{10};
+  bool on_console = false;
+  std::unique_ptr<SerialDevice> line =
+      open_com1(settings_.com1, "/dev/ttyS0", "/proc/consoles", &on_console);
+  if (on_console && console_ != nullptr) console_->bound_stalls(kCallerStallLimit);
+  return line;
 }
 
 Env& posix_env() {

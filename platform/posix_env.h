@@ -5,13 +5,18 @@
 
 #include "common/env.h"
 #include "platform/run_settings.h"
+#include "platform/write_all.h"
 
 namespace murmlix {
 
-// COM1 is the line the settings choose (see platform/com1_line.h).
+// COM1 is the line the settings choose (see platform/com1_line.h). When that line is the
+// console's stream (console: the sink on standard output, if any), the console's writes give up
+// once the caller has taken nothing for as long as C1 waits for the line: a caller who stops
+// reading holds the node no longer through the console than through the line.
 class PosixEnv : public Env {
  public:
-  explicit PosixEnv(RunSettings settings) : settings_(std::move(settings)) {}
+  explicit PosixEnv(RunSettings settings, DescriptorSink* console = nullptr)
+      : settings_(std::move(settings)), console_(console) {}
 
   std::unique_ptr<RandomFile> open_shared(std::string_view name, FileMode mode) override;
   std::unique_ptr<OutputFile> replace_shared(std::string_view name) override;
@@ -24,6 +29,7 @@ class PosixEnv : public Env {
 
  private:
   RunSettings settings_;
+  DescriptorSink* console_;
 };
 
 // A PosixEnv with the settings of an environment that names nothing, for tests of its files.

@@ -23,6 +23,8 @@ class PosixTerminal : public Terminal {
   ~PosixTerminal() override = default;
 
   ByteSink& output() override { return output_; }
+  // The same sink, for bounding its writes when the caller's line is standard output.
+  DescriptorSink& output_sink() { return output_; }
   bool output_is_terminal() override;
   bool attended() override;
   std::optional<Size> window_size() override;

@@ -21,6 +21,7 @@
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
+#include "tests/full_line.h"
 
 namespace murmlix::test {
 namespace {
@@ -75,23 +76,6 @@ std::string terminal_modes(int fd) {
   termios modes{};
   EXPECT_EQ(::tcgetattr(fd, &modes), 0);
   return {reinterpret_cast<const char*>(&modes), sizeof modes};
-}
-
-// Fills fd's way to a reader that never reads, until it takes no more. A terminal moves what
-// it took on to the reader's side a little later, so it is filled again until it stays full.
-void fill(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  const std::string block(4096, '.');
-  for (int round = 0; round < 50; ++round) {
-    bool took_more = false;
-    for (int i = 0; i < 100000 && ::write(fd, block.data(), block.size()) > 0; ++i)
-      took_more = true;
-    for (int i = 0; i < 4096 && ::write(fd, ".", 1) > 0; ++i) took_more = true;
-    if (!took_more && round > 0) break;
-    ::usleep(20000);
-  }
-  ::fcntl(fd, F_SETFL, flags);
 }
 
 // One line as a board hands it over: what the door inherits and how it is named, and the
