@@ -123,7 +123,10 @@ stop() {
   end_processes TERM "${pids[@]}"
   mapfile -t pids < <(pid_of mds.a)
   end_processes KILL "${pids[@]}"
-  mapfile -t pids < <(for m in osd.0 mgr.x mon.a; do pid_of "$m"; done)
+  # The monitor last: an OSD going down waits up to 5 s for the monitor to hear of it.
+  mapfile -t pids < <(for m in osd.0 mgr.x; do pid_of "$m"; done)
+  end_processes TERM "${pids[@]}"
+  mapfile -t pids < <(pid_of mon.a)
   end_processes TERM "${pids[@]}"
   mapfile -t pids < <(our_pids)
   end_processes TERM "${pids[@]}"
