@@ -603,9 +603,9 @@ class ClusterLoadTest : public LoadTest,
   // Every lock call goes to the servers, so a run holds the data file several times as long as
   // on a local disk: logons back to back on 16 nodes would never leave the sysop's node a moment.
   static constexpr std::chrono::milliseconds kCallersPace{500};
-  // A GlusterFS client keeps names and attributes for a second (the FUSE timeouts and its
-  // metadata cache), so what a mount shows may be that old; twice that, to be sure. CephFS is
-  // held to the same bound.
+  // A client may keep names and attributes for a second (GlusterFS's FUSE timeouts and metadata
+  // cache at their defaults), so what a mount shows may be that old; twice that, to be sure, on
+  // both file systems.
   static constexpr std::int64_t kClientCacheNs = 2'000'000'000;
   std::optional<ClusterVolume> volume_;
 };
