@@ -15,7 +15,9 @@ constexpr int kScriptTimeoutMs = 120'000;
 
 Outcome run_script(const char* script, const char* action, const std::filesystem::path& work) {
   Command command;
-  command.argv = {"/bin/bash", script, action, work.string()};
+  const std::filesystem::path path =
+      std::filesystem::path(CLUSTER_VOLUME_SCRIPT).parent_path() / script;
+  command.argv = {"/bin/bash", path.string(), action, work.string()};
   command.directory = work;
   command.timeout_ms = kScriptTimeoutMs;
   return run_command(command);
@@ -29,9 +31,9 @@ bool on_path(const char* program) {
 }  // namespace
 
 const ClusterFileSystem kGlusterFs{
-    "GlusterFS", GLUSTERFS_VOLUME_SCRIPT, {"glusterd", "gluster", "glusterfs", "ip", "nsenter"}};
+    "GlusterFS", "cluster_volume.sh", {"glusterd", "gluster", "glusterfs", "ip", "nsenter"}};
 const ClusterFileSystem kCephFs{"CephFS",
-                                CEPHFS_VOLUME_SCRIPT,
+                                "ceph_volume.sh",
                                 {"ceph", "ceph-mon", "ceph-mgr", "ceph-osd", "ceph-mds",
                                  "ceph-fuse", "monmaptool", "ip", "nsenter"}};
 
@@ -44,7 +46,7 @@ std::optional<std::string> ClusterVolume::unavailable(const ClusterFileSystem& f
   return std::nullopt;
 }
 
-ClusterVolume::ClusterVolume(const ClusterFileSystem& file_system, std::filesystem::path work)
+ClusterVolume::ClusterVolume(std::filesystem::path work, const ClusterFileSystem& file_system)
     : file_system_(file_system), work_(std::move(work)) {
   const Outcome started = run_script(file_system_.script, "start", work_);
   if (started.exit_status != 0) {

@@ -10,7 +10,8 @@
 
 namespace murmlix::test {
 
-// What sets one kind of volume up, and the programs it needs.
+// What sets one kind of volume up (a script beside tests/cluster_volume.sh), and the programs
+// it needs.
 struct ClusterFileSystem {
   const char* name;
   const char* script;
@@ -23,11 +24,12 @@ extern const ClusterFileSystem kCephFs;
 class ClusterVolume {
  public:
   // Why no such volume can be set up here, or nullopt when it can.
-  static std::optional<std::string> unavailable(const ClusterFileSystem& file_system);
+  static std::optional<std::string> unavailable(const ClusterFileSystem& file_system = kGlusterFs);
 
   // Sets it up under work, an empty directory; mounts() is empty when that failed, and error()
   // says why.
-  ClusterVolume(const ClusterFileSystem& file_system, std::filesystem::path work);
+  explicit ClusterVolume(std::filesystem::path work,
+                         const ClusterFileSystem& file_system = kGlusterFs);
   ~ClusterVolume();  // unmounts, deletes the volume and stops its servers
   ClusterVolume(const ClusterVolume&) = delete;
   ClusterVolume& operator=(const ClusterVolume&) = delete;

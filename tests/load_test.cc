@@ -576,7 +576,7 @@ class ClusterLoadTest : public LoadTest,
     skip_without_a_volume();
     if (IsSkipped()) return {};
     fs::create_directory("volume");
-    volume_.emplace(*GetParam(), fs::current_path() / "volume");
+    volume_.emplace(fs::current_path() / "volume", *GetParam());
     if (volume_->mounts().empty()) ADD_FAILURE() << volume_->error();
     load_deadline_ = now() + kClusterLoadNs;
     mean_logon_pause_ = kCallersPace;
