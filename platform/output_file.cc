@@ -39,7 +39,7 @@ struct Replaceable {
 // Where the name leads, with the refusals DOS would make on writing the existing file, and on its
 // directory, where the new version is created and renamed.
 Replaceable find_replaceable(std::string_view name) {
-  FoundFile target = find_file(name);
+  FoundFile target = use_found_file(name, [](const FoundFile& found) { return found; });
   check_directory_writable(target.path);
   if (!target.status) return {target};
   try {

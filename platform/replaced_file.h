@@ -32,16 +32,20 @@ void pause_before_lookup(int lookups_made) noexcept;
 
 // Looks name up and runs use on what was found; again, with the directory's entries refreshed,
 // each time the file found turns out replaced, at most kLookupsOfAReplacedFile times in all.
+// The lookup itself may find out: a client that checks each name with its servers answers
+// ESTALE when the name moved on to another file between its check and its reply.
 template <typename Use>
 auto use_found_file(std::string_view name, Use&& use) {
+  std::string directory = holding_directory(std::string(name));
   for (int lookups = 1;; ++lookups) {
-    FoundFile file = find_file(name);
     try {
+      FoundFile file = find_file(name);
+      directory = holding_directory(file.path);
       return use(file);
     } catch (const FileReplaced&) {
       if (lookups == kLookupsOfAReplacedFile) throw;
       pause_before_lookup(lookups);
-      refresh_entries(holding_directory(file.path));
+      refresh_entries(directory);
     }
   }
 }

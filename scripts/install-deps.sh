@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing;
 # with --fuzz also clang and its libFuzzer runtime, with --lint clang-format and clang-tidy, with
-# --cluster the GlusterFS server and client the cluster load test runs (as root, with /dev/fuse).
+# --cluster the GlusterFS and CephFS servers and clients the cluster load test runs (as root,
+# with /dev/fuse).
 set -euo pipefail
 # groff-base and man-db check the manual pages; dpkg-dev and file let CPack find the package's
 # dependencies; libtinfo-dev reads terminal capabilities, ncurses-term has the entries the tests
@@ -16,7 +17,8 @@ if [ "${1:-}" = "--fuzz" ]; then
 elif [ "${1:-}" = "--lint" ]; then
   packages+=(clang-format clang-tidy)
 elif [ "${1:-}" = "--cluster" ]; then
-  packages+=(glusterfs-server glusterfs-client iproute2)
+  packages+=(glusterfs-server glusterfs-client ceph-mon ceph-mgr ceph-osd ceph-mds ceph-fuse
+             iproute2)
 fi
 # One query for all; a package removed but for its configuration files counts as missing.
 installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null || true)

@@ -13,9 +13,11 @@ namespace {
 
 constexpr int kScriptTimeoutMs = 120'000;
 
-Outcome run_script(const char* action, const std::filesystem::path& work) {
+Outcome run_script(const char* script, const char* action, const std::filesystem::path& work) {
   Command command;
-  command.argv = {"/bin/bash", CLUSTER_VOLUME_SCRIPT, action, work.string()};
+  const std::filesystem::path path =
+      std::filesystem::path(CLUSTER_VOLUME_SCRIPT).parent_path() / script;
+  command.argv = {"/bin/bash", path.string(), action, work.string()};
   command.directory = work;
   command.timeout_ms = kScriptTimeoutMs;
   return run_command(command);
@@ -28,17 +30,25 @@ bool on_path(const char* program) {
 
 }  // namespace
 
-std::optional<std::string> ClusterVolume::unavailable() {
+const ClusterFileSystem kGlusterFs{
+    "GlusterFS", "cluster_volume.sh", {"glusterd", "gluster", "glusterfs", "ip", "nsenter"}};
+const ClusterFileSystem kCephFs{"CephFS",
+                                "ceph_volume.sh",
+                                {"ceph", "ceph-mon", "ceph-mgr", "ceph-osd", "ceph-mds",
+                                 "ceph-fuse", "monmaptool", "ip", "nsenter"}};
+
+std::optional<std::string> ClusterVolume::unavailable(const ClusterFileSystem& file_system) {
   if (::geteuid() != 0) return "not run as root";
   if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
-  for (const char* program : {"glusterd", "gluster", "glusterfs", "ip", "nsenter"}) {
+  for (const char* program : file_system.programs) {
     if (!on_path(program)) return std::string(program) + " is not on PATH";
   }
   return std::nullopt;
 }
 
-ClusterVolume::ClusterVolume(std::filesystem::path work) : work_(std::move(work)) {
-  const Outcome started = run_script("start", work_);
+ClusterVolume::ClusterVolume(std::filesystem::path work, const ClusterFileSystem& file_system)
+    : file_system_(file_system), work_(std::move(work)) {
+  const Outcome started = run_script(file_system_.script, "start", work_);
   if (started.exit_status != 0) {
     error_ = "the volume did not start: " + started.err;
     return;
@@ -54,7 +64,7 @@ ClusterVolume::ClusterVolume(std::filesystem::path work) : work_(std::move(work)
 }
 
 ClusterVolume::~ClusterVolume() {
-  const Outcome stopped = run_script("stop", work_);
+  const Outcome stopped = run_script(file_system_.script, "stop", work_);
   // Whatever the test found, a volume left running is a fault of its own.
   EXPECT_EQ(stopped.exit_status, 0) << "tearing the volume down failed: " << stopped.err;
 }

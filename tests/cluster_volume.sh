@@ -21,23 +21,28 @@
 # does, but performance.quick-read, which the README asks boards to turn off: it keeps a small
 # file's contents from a lookup for a second and serves reads from them, so a client read the
 # data file's old count after another client's save, and its editor saved over that rumor. The
-# clients mount it with direct I/O, as the README asks of boards. Of the options that bear on
+# clients mount it as the README asks of boards (below). Of the options that bear on
 # POSIX locks and on renames seen across the clients, on are
 # performance.open-behind with lazy-open (an open reaches the bricks only when needed; the
 # ESTALE on a renamed-over file was seen with it on and off), performance.stat-prefetch
 # (md-cache, 1 s) and performance.write-behind
 # with flush-behind (writes and closes acknowledged before they reach the bricks); off are
 # features.cache-invalidation (no client hears of another's changes), io-cache, read-ahead,
-# readdir-ahead and nl-cache. The FUSE entry and attribute timeouts (1 s) let the kernel keep an
-# old name or size that long. Locks are kept by the bricks' locks translator, so they conflict
+# readdir-ahead and nl-cache. The FUSE entry and attribute timeouts (1 s unless the clients set
+# them, as they do below) let the kernel keep an old name or size that long. Locks are kept by the bricks' locks translator, so they conflict
 # across the clients whatever the caching. The setup needs only `force` (both bricks on one
 # host and the root file system) and bricks on 127.0.0.2 (the CLI refuses 127.0.0.1).
 set -euo pipefail
 
 readonly volume=shared
 # As a board must mount it: without the kernel's page cache, which would keep showing a client
-# the pages it read before another client wrote them. CLUSTER_MOUNT_OPTIONS replaces it.
-read -ra client_options <<<"${CLUSTER_MOUNT_OPTIONS-"--direct-io-mode=enable"}"
+# the pages it read before another client wrote them; and with no name, attribute or metadata
+# kept on the client, so that a reader on one mount finds a file another mount just renamed
+# into place (with the 1 s defaults 85 % of the opens during a writer's loop on the other
+# mount still failed after 8 tries over 80 ms; with these, none). CLUSTER_MOUNT_OPTIONS
+# replaces them.
+read -ra client_options <<<"${CLUSTER_MOUNT_OPTIONS-"--direct-io-mode=enable --entry-timeout=0 \
+--negative-timeout=0 --attribute-timeout=0 --xlator-option=*md-cache.md-cache-timeout=0"}"
 readonly start_seconds=60
 
 die() {
@@ -215,7 +220,8 @@ start() {
   ip netns add "$ns"
   ip -n "$ns" link set lo up
 
-  # glusterd's copy of the mounts drops /run/netns and other volumes' FUSE mounts, lest it keep
+  # glusterd's copy of the mounts drops /run/netns and other volumes' FUSE mounts (GlusterFS's
+  # and CephFS's), lest it keep
   # others' namespaces and mounts alive. The mkdir does nothing where the packages are installed.
   # shellcheck disable=SC2016
   quiet nsenter --net="/run/netns/$ns" unshare --mount --propagation private -- bash -euc '
@@ -225,7 +231,7 @@ start() {
     mount --bind "$w/log" /var/log/glusterfs
     mount --bind "$w/run" /run/gluster
     umount -l /run/netns 2>/dev/null || true
-    findmnt -rn -t fuse.glusterfs -o TARGET | while read -r m; do umount -l "$m" || true; done
+    findmnt -rn -t fuse.glusterfs,fuse.ceph-fuse -o TARGET | while read -r m; do umount -l "$m" || true; done
     exec glusterd --xlator-option "management.working-directory=$w/glusterd" \
       --xlator-option "management.run-directory=$w/run" \
       --xlator-option "management.glusterd-sockfile=$w/run/glusterd.socket" \

@@ -403,6 +403,12 @@ TEST_F(FaultsE2eTest, AFileReplacedUnderItsNameIsLookedUpAgain) {
                                  "STALE_LOCKS_AFTER=" + std::to_string(after),
                                  "STALE_LOCKS=" + std::to_string(count)}};
   };
+  auto stale_lookups = [](int after, int count) {
+    return Fault{.name = std::to_string(count) + " stale lookups after " + std::to_string(after),
+                 .environment = {"LD_PRELOAD=" STALE_HANDLES_PATH,
+                                 "STALE_LOOKUPS_AFTER=" + std::to_string(after),
+                                 "STALE_LOOKUPS=" + std::to_string(count)}};
+  };
   const int allowed = kLookupsOfAReplacedFile - 1;  // the last lookup finds it whole
   const std::string one = data_file_bytes("1", {"r1"});
   const Files old_outputs = {{kData, one}, {kRumorOutput, kOldRumorOutput}};
@@ -440,6 +446,24 @@ TEST_F(FaultsE2eTest, AFileReplacedUnderItsNameIsLookedUpAgain) {
            {{kRumorOutput, "\r\nr1"}}},
           {stale(0, kLookupsOfAReplacedFile), kBrisko, old_outputs, report("Device I/O error")},
           {stale(0, kLookupsOfAReplacedFile), kN, {{kData, one}}, exactly(kHandler)},
+          // The lookup of the name itself finds it replaced: of the data file, of the output.
+          {stale_lookups(0, allowed),
+           kBrisko,
+           old_outputs,
+           exactly(kBriskoBanner),
+           {{kRumorOutput, "\r\nr1"}}},
+          {stale_lookups(1, allowed),
+           kBrisko,
+           old_outputs,
+           exactly(kBriskoBanner),
+           {{kRumorOutput, "\r\nr1"}}},
+          {stale_lookups(0, allowed),
+           kR,
+           old_outputs,
+           exactly(kBanner),
+           {{kRumorOutput, "\r\nr1"}}},
+          {stale_lookups(0, kLookupsOfAReplacedFile), kBrisko, old_outputs,
+           report("Device I/O error")},
       },
       /*on_tiny_disk=*/false);
 }

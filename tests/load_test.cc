@@ -12,7 +12,8 @@
 // A murmlix refusal prints the same handler line as any other failure: it counts as a refusal
 // only for a run that overlapped a run its sharing mode excludes (for a reader: N or A).
 //
-// ClusterLoadTest runs the same nodes on two mounts of a GlusterFS volume, as on two machines.
+// ClusterLoadTest runs the same nodes on two mounts of a cluster file system (GlusterFS, CephFS),
+// as on two machines, with the same checks.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -544,13 +545,14 @@ TEST_F(LoadTest, ReadersAloneNeverRefuseEachOther) {
 
 // The board's directory on a cluster file system, mounted twice as two machines would mount it:
 // half of every kind of node runs on each mount, and the watcher reads the files through both.
-class ClusterLoadTest : public LoadTest {
+class ClusterLoadTest : public LoadTest,
+                        public ::testing::WithParamInterface<const ClusterFileSystem*> {
  protected:
   std::vector<fs::path> board_directories() override {
     skip_without_a_volume();
     if (IsSkipped()) return {};
     fs::create_directory("volume");
-    volume_.emplace(fs::current_path() / "volume");
+    volume_.emplace(fs::current_path() / "volume", *GetParam());
     if (volume_->mounts().empty()) ADD_FAILURE() << volume_->error();
     load_deadline_ = now() + kClusterLoadNs;
     mean_logon_pause_ = kCallersPace;
@@ -563,8 +565,8 @@ class ClusterLoadTest : public LoadTest {
 #ifdef MURMLIX_SANITIZED
     GTEST_SKIP() << "the programs' code is the local load's; the normal build runs it here";
 #endif
-    if (const std::optional<std::string> why = ClusterVolume::unavailable()) {
-      GTEST_SKIP() << "no GlusterFS volume can be set up: " << *why;
+    if (const std::optional<std::string> why = ClusterVolume::unavailable(*GetParam())) {
+      GTEST_SKIP() << "no " << GetParam()->name << " volume can be set up: " << *why;
     }
   }
 
@@ -577,15 +579,19 @@ class ClusterLoadTest : public LoadTest {
   // Every lock call goes to the servers, so a run holds the data file several times as long as
   // on a local disk: logons back to back on 16 nodes would never leave the sysop's node a moment.
   static constexpr std::chrono::milliseconds kCallersPace{500};
-  // A GlusterFS client keeps names and attributes for a second (the FUSE timeouts and its
-  // metadata cache), so what a mount shows may be that old; twice that, to be sure.
+  // A client may keep names and attributes for a second (GlusterFS's FUSE timeouts and metadata
+  // cache at their defaults), so what a mount shows may be that old; twice that, to be sure, on
+  // both file systems.
   static constexpr std::int64_t kClientCacheNs = 2'000'000'000;
   std::optional<ClusterVolume> volume_;
 };
 
-TEST_F(ClusterLoadTest, NodesOnTwoMachinesKeepEveryFileWhole) {
+TEST_P(ClusterLoadTest, NodesOnTwoMachinesKeepEveryFileWhole) {
   expect_a_whole_mixed_load("mixed load on two mounts");
 }
+
+INSTANTIATE_TEST_SUITE_P(, ClusterLoadTest, ::testing::Values(&kGlusterFs, &kCephFs),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 }  // namespace
 }  // namespace murmlix::test
