@@ -64,43 +64,44 @@ class FakeRandomFile : public RandomFile {
   FileMode mode_;
 };
 
+// A new version kept until commit, after which it takes nothing more.
 class FakeOutputFile : public OutputFile {
  public:
   FakeOutputFile(FakeEnv& env, std::string name) : env_(env), name_(std::move(name)) {}
   void write(std::string_view data) override {
     env_.count_operation();
+    if (committed_) raise(ErrorCode::kIllegalFunctionCall);
     pending_.append(data);
   }
   void commit() override {
     env_.count_operation();
-    env_.files[name_] = pending_;
+    if (committed_) raise(ErrorCode::kIllegalFunctionCall);
+    committed_ = true;
+    put_in_place();
   }
 
- private:
+ protected:
+  virtual void put_in_place() { env_.files[name_] = pending_; }
+
   FakeEnv& env_;
   std::string name_;
   std::string pending_;
+
+ private:
+  bool committed_ = false;
 };
 
-class FakeSharedReplacement : public OutputFile {
+class FakeSharedReplacement : public FakeOutputFile {
  public:
-  FakeSharedReplacement(FakeEnv& env, std::string name) : env_(env), name_(std::move(name)) {}
-  void write(std::string_view data) override {
-    env_.count_operation();
-    pending_.append(data);
-  }
+  using FakeOutputFile::FakeOutputFile;
+
+ private:
   // Flushed, then renamed over the old file while this process holds it.
-  void commit() override {
-    env_.count_operation();
+  void put_in_place() override {
     env_.check_replaceable(name_);
     env_.files[name_] = pending_;
     env_.on_disk[name_] = pending_;
   }
-
- private:
-  FakeEnv& env_;
-  std::string name_;
-  std::string pending_;
 };
 
 }  // namespace
@@ -112,8 +113,16 @@ void FakeEnv::count_operation() {
 }
 
 void FakeEnv::check_replaceable(const std::string& name) {
+  if (directories.contains(name)) raise(ErrorCode::kPathFileAccessError);
   if (!files.contains(name)) raise(ErrorCode::kFileNotFound);
   if (read_only.contains(name)) raise(ErrorCode::kPathFileAccessError);
+  if (holds.contains(name)) raise(ErrorCode::kPermissionDenied);
+}
+
+void FakeEnv::check_output_replaceable(const std::string& name) {
+  if (directories.contains(name) || read_only.contains(name)) {
+    raise(ErrorCode::kPathFileAccessError);
+  }
   if (holds.contains(name)) raise(ErrorCode::kPermissionDenied);
 }
 
@@ -125,7 +134,7 @@ std::string* FakeEnv::find(std::string_view name) {
 std::unique_ptr<RandomFile> FakeEnv::open_shared(std::string_view name, FileMode mode) {
   count_operation();
   const std::string key = ascii_upper(name);
-  if (mode != FileMode::kReadDenyWrite && read_only.contains(key)) {
+  if (directories.contains(key) || (mode != FileMode::kReadDenyWrite && read_only.contains(key))) {
     raise(ErrorCode::kPathFileAccessError);
   }
   if (auto held = holds.find(key); held != holds.end()) {
@@ -145,6 +154,7 @@ std::unique_ptr<OutputFile> FakeEnv::replace_shared(std::string_view name) {
 
 std::unique_ptr<OutputFile> FakeEnv::replace_output(std::string_view name) {
   count_operation();
+  check_output_replaceable(ascii_upper(name));
   return std::make_unique<FakeOutputFile>(*this, ascii_upper(name));
 }
 

@@ -1,5 +1,6 @@
-// An in-memory Env for unit tests: files as byte strings, other holders and read-only files, a
-// settable clock, injected failures.
+// An in-memory Env for unit tests: files as byte strings, other holders, read-only files and
+// directories, a settable clock, injected failures. platform/env_contract_test.cc holds it to
+// PosixEnv.
 #pragma once
 
 #include <functional>
@@ -36,10 +37,12 @@ class FakeEnv : public Env {
   // leaves the old file, and the new version nowhere the board's files are.
   std::map<std::string, std::string> on_disk;
   // The sharing modes each file is held in now, by upper-cased name. An open that one of them
-  // excludes is refused with Permission denied, and so is a remove while any stands.
+  // excludes is refused with Permission denied, and so is a replacement while any stands.
   std::map<std::string, std::multiset<FileMode>> holds;
   // Files without a write bit: opens for writing and replacements are refused.
   std::set<std::string> read_only;
+  // Entries that are directories, by upper-cased name: refused as files in every mode.
+  std::set<std::string> directories;
   Single time_of_day = 0;
   std::uint64_t clock_ms = 0;
   std::optional<FakeSerialLink> com1;
@@ -54,8 +57,9 @@ class FakeEnv : public Env {
 
   std::string* find(std::string_view name);
   void count_operation();
-  // The refusals of a replacement of a shared file.
+  // The refusals of a replacement of a shared file, and of an output file.
   void check_replaceable(const std::string& name);
+  void check_output_replaceable(const std::string& name);
 };
 
 }  // namespace murmlix::test
