@@ -15,6 +15,7 @@
 #include "common/ascii.h"
 #include "platform/posix_env.h"
 #include "testing/fake_env.h"
+#include "testing/forwarding_env.h"
 #include "testing/raised_code.h"
 #include "testing/scratch_directory.h"
 
@@ -297,6 +298,86 @@ TYPED_TEST(EnvContract, SleepingLetsTheMonotonicClockPassAndTheDayStaysADay) {
   const Single now = this->env().seconds_since_midnight();
   EXPECT_GE(now, 0.0f);
   EXPECT_LT(now, 86400.0f);
+}
+
+// A decorator on the forwarding Env: the Nth file operation (open, write, flush, commit) fails,
+// as a full disk would, and the others reach the Env it wraps.
+class NthOperationFails : public test::ForwardingEnv {
+ public:
+  NthOperationFails(Env& wrapped, int fail_at) : ForwardingEnv(wrapped), fail_at_(fail_at) {}
+
+  std::unique_ptr<RandomFile> open_shared(std::string_view name, FileMode mode) override {
+    count();
+    return std::make_unique<File>(*this, ForwardingEnv::open_shared(name, mode));
+  }
+  std::unique_ptr<OutputFile> replace_shared(std::string_view name) override {
+    count();
+    return std::make_unique<Output>(*this, ForwardingEnv::replace_shared(name));
+  }
+
+ private:
+  class File : public test::ForwardingRandomFile {
+   public:
+    File(NthOperationFails& env, std::unique_ptr<RandomFile> file)
+        : ForwardingRandomFile(std::move(file)), env_(env) {}
+    void write_at(std::uint64_t offset, std::string_view bytes) override {
+      env_.count();
+      ForwardingRandomFile::write_at(offset, bytes);
+    }
+    void flush_to_disk() override {
+      env_.count();
+      ForwardingRandomFile::flush_to_disk();
+    }
+
+   private:
+    NthOperationFails& env_;
+  };
+  class Output : public test::ForwardingOutputFile {
+   public:
+    Output(NthOperationFails& env, std::unique_ptr<OutputFile> output)
+        : ForwardingOutputFile(std::move(output)), env_(env) {}
+    void commit() override {
+      env_.count();
+      ForwardingOutputFile::commit();
+    }
+
+   private:
+    NthOperationFails& env_;
+  };
+
+  void count() {
+    if (++operations_ == fail_at_) raise(ErrorCode::kDiskFull);
+  }
+
+  int fail_at_;
+  int operations_ = 0;
+};
+
+TYPED_TEST(EnvContract, AForwardingDecoratorFailsWhereItIsToldAndPassesTheRestOn) {
+  // Open, write, flush; then replace: start, commit.
+  const struct {
+    int fail_at;
+    std::string left;  // the file's bytes after the failure
+  } cases[] = {
+      {1, "old"}, {2, "old"}, {3, "NEW"}, {4, "NEW"}, {5, "NEW"}, {6, "replaced"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fail_at);
+    this->board.put("DATA.DAT", "old");
+    NthOperationFails env(this->env(), c.fail_at);
+    auto code = test::raised_code([&] {
+      {
+        auto file = env.open_shared("data.dat", kWriter);
+        file->write_at(0, "NEW");
+        file->flush_to_disk();
+      }
+      auto replacement = env.replace_shared("DATA.DAT");
+      replacement->write("replaced");
+      replacement->commit();
+    });
+    EXPECT_EQ(code, c.fail_at <= 5 ? std::optional(ErrorCode::kDiskFull) : std::nullopt);
+    EXPECT_EQ(this->board.bytes_of("DATA.DAT"), c.left);
+  }
 }
 
 // The fake's crash model, which no cheap test can watch on a real disk: a crash keeps what was
