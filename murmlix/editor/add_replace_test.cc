@@ -17,6 +17,7 @@
 #include "testing/fake_display.h"
 #include "testing/fake_env.h"
 #include "testing/fake_keyboard.h"
+#include "testing/forwarding_env.h"
 #include "testing/raised_code.h"
 
 namespace murmlix {
@@ -50,48 +51,45 @@ class HookedKeyboard : public test::FakeKeyboard {
 
 // Notes each open and close of the data file with the number of keys still unread then, and
 // calls a hook, when one is set, before each.
-class FileWatchingEnv : public test::FakeEnv {
+class FileWatchingEnv : public test::ForwardingEnv {
  public:
-  explicit FileWatchingEnv(const test::FakeKeyboard& keyboard) : keyboard_(keyboard) {}
+  FileWatchingEnv(Env& watched, const test::FakeKeyboard& keyboard)
+      : ForwardingEnv(watched), keyboard_(keyboard) {}
 
   std::unique_ptr<RandomFile> open_shared(std::string_view name, FileMode mode) override {
     note(mode == FileMode::kReadWriteCompat ? "open read-write compat"
          : mode == FileMode::kWriteDenyRead ? "open write deny-read"
                                             : "open read deny-write");
-    return std::make_unique<WatchedFile>(*this, FakeEnv::open_shared(name, mode));
+    return std::make_unique<WatchedFile>(*this, ForwardingEnv::open_shared(name, mode));
   }
 
   std::vector<std::string> events;
   std::function<void(const std::string&)> before_event;
 
  private:
-  class WatchedFile : public RandomFile {
+  class WatchedFile : public test::ForwardingRandomFile {
    public:
     WatchedFile(FileWatchingEnv& env, std::unique_ptr<RandomFile> file)
-        : env_(env), file_(std::move(file)) {}
+        : ForwardingRandomFile(std::move(file)), env_(env) {}
     ~WatchedFile() override { env_.note("close"); }
-    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
-      return file_->read_at(offset, buffer, size);
-    }
     // As on a small disk: a write past 1 MiB fails, so writing at a huge record costs no memory.
     void write_at(std::uint64_t offset, std::string_view bytes) override {
       env_.note("write record " + std::to_string(offset / kRecordLength + 1));
       if (offset + bytes.size() > kDiskSize) raise(ErrorCode::kDiskFull);
-      file_->write_at(offset, bytes);
+      ForwardingRandomFile::write_at(offset, bytes);
     }
     void flush_to_disk() override {
       env_.note("flush to disk");
-      file_->flush_to_disk();
+      ForwardingRandomFile::flush_to_disk();
     }
     void become_writer() override {
       env_.note("become writer");
-      file_->become_writer();
+      ForwardingRandomFile::become_writer();
     }
 
    private:
     static constexpr std::uint64_t kDiskSize = std::uint64_t{1} << 20;
     FileWatchingEnv& env_;
-    std::unique_ptr<RandomFile> file_;
   };
 
   void note(const std::string& event) {
@@ -114,15 +112,16 @@ class AddReplaceTest : public ::testing::Test {
     return DataFile(env, FileMode::kReadDenyWrite).read(record_number);
   }
   void start_over(const std::string& data_file) {
-    env.files = {{"MURMLIX.DAT", data_file}};
-    env.on_disk.clear();
+    fake.files = {{"MURMLIX.DAT", data_file}};
+    fake.on_disk.clear();
     env.events.clear();
     keyboard.keys.clear();
     console = Console();
   }
 
   HookedKeyboard keyboard;
-  FileWatchingEnv env{keyboard};
+  test::FakeEnv fake;
+  FileWatchingEnv env{fake, keyboard};
   Console console;
   test::FakeDisplay display;
   Context run{env, console, display, keyboard};
@@ -146,7 +145,7 @@ TEST_F(AddReplaceTest, ScreenAtTheQuestion) {
   EXPECT_EQ(first_column_not_in(console, kQuestionColour, 7, 1, 50), 0);
   EXPECT_EQ(shown(console, 11, 1, 31), "press CTRL-N to add a new line.");
   EXPECT_EQ(shown(console, 20, 1, 9), "7 - BLUE ");
-  EXPECT_EQ(env.files["MURMLIX.DAT"],
+  EXPECT_EQ(fake.files["MURMLIX.DAT"],
             test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
 }
 
@@ -194,7 +193,7 @@ TEST_F(AddReplaceTest, SaveAppendsTheRumorAsComposedAndRaisesTheCount) {
 TEST_F(AddReplaceTest, WithoutADataFileTheFirstRumorIsSavedAsRumorOne) {
   EXPECT_EQ(run_flow("abc\rs"), std::nullopt);
   EXPECT_EQ(shown(console, 1, 1, 17), "Total Rumors:  0 ");
-  EXPECT_EQ(env.files["MURMLIX.DAT"],
+  EXPECT_EQ(fake.files["MURMLIX.DAT"],
             test::record_bytes(" 1") + std::string(510 - 2, '\0') + "\x07\x00"s + "abc" + kReset);
 }
 
@@ -222,7 +221,7 @@ TEST_F(AddReplaceTest, TheAnswerKeySavesReplacesOrDrops) {
     EXPECT_EQ(stored(2), c.rumor_one);
     EXPECT_EQ(stored(8), c.rumor_seven);
     if (c.message == "Rumor not SAVED...") {
-      EXPECT_EQ(env.files["MURMLIX.DAT"],
+      EXPECT_EQ(fake.files["MURMLIX.DAT"],
                 test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}))
           << "dropped: nothing written";
     }
@@ -244,12 +243,12 @@ TEST_F(AddReplaceTest, ReplaceWritesTheRecordOfTheTypedNumberWhenItIsARumor) {
     EXPECT_EQ(run_flow("ab\rr" + c.typed + "\r"), std::nullopt);
     if (c.record == 0) {
       EXPECT_EQ(shown(console, 8, 1, 14), "Invalid Rumor ");
-      EXPECT_EQ(env.files["MURMLIX.DAT"],
+      EXPECT_EQ(fake.files["MURMLIX.DAT"],
                 test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
       continue;
     }
     EXPECT_EQ(shown(console, 8, 1, 18), "Rumor Replaced... ");
-    EXPECT_EQ(env.on_disk, env.files) << "on disk before it is reported replaced";
+    EXPECT_EQ(fake.on_disk, fake.files) << "on disk before it is reported replaced";
     for (int record = 1; record <= 7; ++record) {
       const std::string old = record == 1 ? "6" : "r" + std::to_string(record - 1);
       EXPECT_EQ(stored(record), record == c.record ? "ab" + kReset : old) << record;
@@ -267,7 +266,7 @@ TEST_F(AddReplaceTest, NumberFieldIsDrawnAfterTheReplaceQuestion) {
   EXPECT_EQ(colour_at(console, 7, 42), (ShownColour{4, 8})) << "the field in the echo colour";
   EXPECT_EQ(first_column_not_in(console, kQuestionColour, 7, 43, 53), 0)
       << "53 bytes of question and blanks";
-  EXPECT_EQ(env.files["MURMLIX.DAT"],
+  EXPECT_EQ(fake.files["MURMLIX.DAT"],
             test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
 }
 
@@ -304,7 +303,7 @@ TEST_F(AddReplaceTest, TooLongARumorIsRefusedBeforeAnythingIsWritten) {
     SCOPED_TRACE(answer);
     start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(run_flow(too_long + answer), ErrorCode::kBadRecordLength);
-    EXPECT_EQ(env.files["MURMLIX.DAT"],
+    EXPECT_EQ(fake.files["MURMLIX.DAT"],
               test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   }
 }
@@ -316,7 +315,7 @@ TEST_F(AddReplaceTest, ASaveThatCannotRaiseTheCountFailsWritingNothing) {
     SCOPED_TRACE(count);
     start_over(test::record_bytes(count));
     EXPECT_EQ(run_flow("ab\rs"), ErrorCode::kBadRecordNumber);
-    EXPECT_EQ(env.files["MURMLIX.DAT"], test::record_bytes(count));
+    EXPECT_EQ(fake.files["MURMLIX.DAT"], test::record_bytes(count));
     EXPECT_EQ(shown(console, 8), kBlanks) << "not reported saved";
   }
 }
@@ -331,7 +330,7 @@ TEST_F(AddReplaceTest, EmptyRumorOrEndedInputWritesNothing) {
     } else {
       EXPECT_THROW(run_flow(script), InputEnded);
     }
-    EXPECT_EQ(env.files["MURMLIX.DAT"],
+    EXPECT_EQ(fake.files["MURMLIX.DAT"],
               test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(env.events.back(), "close, 0 keys left");
   }
@@ -348,7 +347,7 @@ TEST_F(AddReplaceTest, DataFileIsHeldForEditingThenHeldAsAWriterForTheWrites) {
                             "flush to disk, 0 keys left",
                             "close, 0 keys left",
                         }));
-  EXPECT_EQ(env.on_disk, env.files) << "on disk before it is reported saved";
+  EXPECT_EQ(fake.on_disk, fake.files) << "on disk before it is reported saved";
 }
 
 // A logon's reader tries the data file before every key the flow reads and every operation on
@@ -369,7 +368,7 @@ TEST_F(AddReplaceTest, NoReaderGetsInBetweenTheQuestionAndTheWrite) {
     auto probe = [&](const std::string& step) {
       probed.push_back(step);
       try {
-        auto reader = env.FakeEnv::open_shared(kDataFileName, FileMode::kReadDenyWrite);
+        auto reader = fake.open_shared(kDataFileName, FileMode::kReadDenyWrite);
         admitted.push_back(step);
       } catch (const Failure& failure) {
         if (failure.code() != ErrorCode::kPermissionDenied) admitted.push_back(step + ", oddly");
@@ -387,7 +386,7 @@ TEST_F(AddReplaceTest, NoReaderGetsInBetweenTheQuestionAndTheWrite) {
     EXPECT_NE(std::find(probed.begin(), probed.end(), "flush to disk"), probed.end());
     EXPECT_EQ(shown(console, 8, 1, static_cast<int>(c.message.size())), c.message);
     EXPECT_EQ(stored(c.record), "ab" + kReset);
-    EXPECT_EQ(env.holds, (std::map<std::string, std::multiset<FileMode>>{})) << "all let go";
+    EXPECT_EQ(fake.holds, (std::map<std::string, std::multiset<FileMode>>{})) << "all let go";
   }
 }
 
@@ -396,11 +395,11 @@ TEST_F(AddReplaceTest, NoReaderGetsInBetweenTheQuestionAndTheWrite) {
 TEST_F(AddReplaceTest, AHolderAtTheStartRefusesTheRunBeforeAnyKey) {
   for (const FileMode held : {FileMode::kReadDenyWrite, FileMode::kWriteDenyRead}) {
     start_over(test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
-    auto other = env.FakeEnv::open_shared(kDataFileName, held);
+    auto other = fake.open_shared(kDataFileName, held);
     EXPECT_EQ(run_flow("ab\rs"), ErrorCode::kPermissionDenied);
     EXPECT_EQ(keyboard.keys.size(), 4u) << "no key read";
     EXPECT_EQ(display.full_screens, 0);
-    EXPECT_EQ(env.files["MURMLIX.DAT"],
+    EXPECT_EQ(fake.files["MURMLIX.DAT"],
               test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
   }
 }
@@ -410,7 +409,7 @@ TEST_F(AddReplaceTest, TooSmallATerminalStopsItBeforeAnythingIsDrawn) {
   display.too_small = true;
   EXPECT_EQ(run_flow("abc\rs"), ErrorCode::kIllegalFunctionCall);
   EXPECT_EQ(shown(console, 1), kBlanks);
-  EXPECT_EQ(env.files["MURMLIX.DAT"],
+  EXPECT_EQ(fake.files["MURMLIX.DAT"],
             test::data_file_bytes("6", {"r1", "r2", "r3", "r4", "r5", "r6"}));
 }
 
