@@ -7,9 +7,10 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <stdarg.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+
+#include "fcntl_preload.h"
 
 static int calls_to_pass = -1;
 static int stale_calls_left;
@@ -20,7 +21,6 @@ static int number_in(const char* name) {
 }
 
 static int pass_on(const char* name, int fd, int command, void* argument) {
-  int (*real)(int, int, ...) = (int (*)(int, int, ...))dlsym(RTLD_NEXT, name);
   const int locks =
       command == F_OFD_SETLK || command == F_OFD_GETLK || command == F_SETLK || command == F_GETLK;
   /* Letting go of a lock on a replaced file does no harm, and is not counted. */
@@ -37,23 +37,7 @@ static int pass_on(const char* name, int fd, int command, void* argument) {
       return -1;
     }
   }
-  return real(fd, command, argument);
-}
-
-int fcntl(int fd, int command, ...) {
-  va_list arguments;
-  va_start(arguments, command);
-  void* argument = va_arg(arguments, void*);
-  va_end(arguments);
-  return pass_on("fcntl", fd, command, argument);
-}
-
-int fcntl64(int fd, int command, ...) {
-  va_list arguments;
-  va_start(arguments, command);
-  void* argument = va_arg(arguments, void*);
-  va_end(arguments);
-  return pass_on("fcntl64", fd, command, argument);
+  return real_fcntl(name, fd, command, argument);
 }
 
 static int lookups_to_pass = -1;
