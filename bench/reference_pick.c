@@ -11,9 +11,7 @@ static void replace_output(const char* bytes, size_t size) {
 }
 
 int main(void) {
-  int fd = open(kDataName, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) fail("open");
-  lock_for_reading(fd);
+  int fd = open_data_file();
   char output[2 + kRecordLength];
   size_t size = pick(fd, output);
   close(fd);

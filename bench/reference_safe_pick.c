@@ -5,9 +5,7 @@
 #include "bench/reference_pick_common.h"
 
 int main(void) {
-  int fd = open(kDataName, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) fail("open");
-  lock_for_reading(fd);
+  int fd = open_data_file();
   char output[2 + kRecordLength];
   size_t size = pick(fd, output);
   rename_output_into_place(output, size);
