@@ -29,3 +29,11 @@ static void lock_for_reading(int fd) {
     exit(1);
   }
 }
+
+/* The data file (made empty if missing), held for reading. */
+static int open_data_file(void) {
+  int fd = open(kDataName, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) fail("open");
+  lock_for_reading(fd);
+  return fd;
+}

@@ -92,9 +92,7 @@ static void put_number(struct Output* output, long value) {
 
 int main(void) {
   static struct Records records;
-  records.fd = open(kDataName, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (records.fd < 0) fail("open");
-  lock_for_reading(records.fd);
+  records.fd = open_data_file();
   records.window_offset = -kWindowSize;
 
   size_t length;

@@ -1,4 +1,5 @@
-/* What both C picks share: reading a record, the time of day that seeds the pick, the banner. */
+/* What both C picks share: reading a record, the time of day that seeds the pick, putting the
+ * output in place and the banner. */
 #pragma once
 
 #include <stdio.h>
@@ -49,6 +50,17 @@ static size_t pick(int fd, char output[2 + kRecordLength]) {
     length = read_record(fd, (off_t)k * kRecordLength, output + 2);
   }
   return 2 + length;
+}
+
+/* size bytes written to a temporary file that is then renamed over murmlix.ans. */
+static void rename_output_into_place(const char* bytes, size_t size) {
+  char temporary[64];
+  snprintf(temporary, sizeof temporary, ".%s.%d", kOutputName, (int)getpid());
+  int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) fail("open temporary");
+  if (write(fd, bytes, size) != (ssize_t)size) fail("write");
+  if (close(fd) != 0) fail("close");
+  if (rename(temporary, kOutputName) != 0) fail("rename");
 }
 
 static void print_banner(void) {

@@ -5,18 +5,10 @@
 #include "bench/reference_pick_common.h"
 
 int main(void) {
-  int fd = open(kDataName, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) fail("open");
-  lock_for_reading(fd);
+  int fd = open_data_file();
   char output[2 + kRecordLength];
   size_t size = pick(fd, output);
-  char temporary[64];
-  snprintf(temporary, sizeof temporary, ".%s.%d", kOutputName, (int)getpid());
-  int out = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (out < 0) fail("open temporary");
-  if (write(out, output, size) != (ssize_t)size) fail("write");
-  if (close(out) != 0) fail("close");
-  if (rename(temporary, kOutputName) != 0) fail("rename");
+  rename_output_into_place(output, size);
   struct flock unlock = {.l_type = F_UNLCK, .l_whence = SEEK_SET};
   if (fcntl(fd, F_OFD_SETLK, &unlock) != 0) fail("fcntl");
   close(fd);

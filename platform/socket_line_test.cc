@@ -17,6 +17,16 @@ namespace {
 
 using namespace std::string_literals;
 
+// What is waiting to be read on fd by now, without waiting for more.
+std::string waiting_on(int fd) {
+  std::string bytes;
+  char buffer[512];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
 class SocketLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,23 +48,9 @@ class SocketLineTest : public ::testing::Test {
   void send(std::string_view bytes) {
     ASSERT_EQ(::write(caller(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  // What reached the caller by now.
-  std::string received() {
-    std::string bytes;
-    char buffer[512];
-    for (ssize_t n; (n = ::recv(caller(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return bytes;
-  }
-  std::string unread_by_door() {
-    std::string bytes;
-    char buffer[512];
-    for (ssize_t n; (n = ::recv(door(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return bytes;
-  }
+  // What reached the caller by now, and what the door has yet to read.
+  std::string received() const { return waiting_on(caller()); }
+  std::string unread_by_door() const { return waiting_on(door()); }
   // Every byte the caller's item needs, as the port reads it: waiting when none is there.
   std::string read_bytes(SerialDevice& line, std::size_t count) {
     std::string bytes;

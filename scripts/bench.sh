@@ -123,17 +123,24 @@ for directory in "$crowded" "$stale"; do
   done
 done
 
+# against_safe_pick RUNS DIRECTORY FIGURES WHERE LIMIT: brisko and murmlix R against
+# reference_safe_pick, RUNS rounds in DIRECTORY, the driver's rows in FIGURES; WHERE follows
+# the label in the summary, whose goal is LIMIT.
+against_safe_pick() {
+  local runs=$1 directory=$2 figures=$3 where=$4 limit=$5 label
+  LC_ALL=C.UTF-8 "$bench/startup_bench" "$runs" "$directory" \
+    "reference_safe_pick=$bench/reference_safe_pick" "brisko=$brisko" "murmlix-R=$murmlix R" |
+    tee "$figures"
+  for label in brisko murmlix-R; do
+    report "$label / reference_safe_pick$where" "$(figure "$label" 5 "$figures")" "$limit"
+  done
+}
+
 # Against the least a pick keeping the sharing rules can do, here and on a cluster volume, where
 # every call is a round trip.
 echo "== against reference_safe_pick: $pick_runs rounds"
-figures=$work/safe.txt
 (cd "$pick" && check_pick reference_safe_pick "Brisko v1.2" "$bench/reference_safe_pick")
-LC_ALL=C.UTF-8 "$bench/startup_bench" "$pick_runs" "$pick" \
-  "reference_safe_pick=$bench/reference_safe_pick" "brisko=$brisko" "murmlix-R=$murmlix R" |
-  tee "$figures"
-for label in brisko murmlix-R; do
-  report "$label / reference_safe_pick" "$(figure "$label" 5 "$figures")" 1.05
-done
+against_safe_pick "$pick_runs" "$pick" "$work/safe.txt" "" 1.05
 echo
 if [[ $(id -u) -eq 0 && -c /dev/fuse ]] && command -v glusterd >/dev/null; then
   volume=$work/volume
@@ -144,13 +151,7 @@ if [[ $(id -u) -eq 0 && -c /dev/fuse ]] && command -v glusterd >/dev/null; then
   cp "$pick/MURMLIX.DAT" "$board/"
   echo "== on a GlusterFS replica-2 volume (direct I/O): $cluster_runs rounds"
   (cd "$board" && check_pick brisko "Brisko v1.2" "$brisko")
-  figures=$work/cluster.txt
-  LC_ALL=C.UTF-8 "$bench/startup_bench" "$cluster_runs" "$board" \
-    "reference_safe_pick=$bench/reference_safe_pick" "brisko=$brisko" "murmlix-R=$murmlix R" |
-    tee "$figures"
-  for label in brisko murmlix-R; do
-    report "$label / reference_safe_pick (GlusterFS volume)" "$(figure "$label" 5 "$figures")" 1.2
-  done
+  against_safe_pick "$cluster_runs" "$board" "$work/cluster.txt" " (GlusterFS volume)" 1.2
   tests/cluster_volume.sh stop "$volume" >/dev/null
   volume=
   echo

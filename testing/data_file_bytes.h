@@ -1,6 +1,8 @@
-// Data files laid out byte by byte, for tests that need exact files on disk or in the fake Env.
+// Data files laid out byte by byte, for tests that need exact files on disk or in the fake Env,
+// and read back record by record.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,15 @@ inline std::string data_file_bytes(std::string_view count, const std::vector<std
     bytes += record_bytes(rumor);
   }
   return bytes;
+}
+
+// The text of record k (from 1) of a data file's bytes; empty where the file has no such record.
+inline std::string record_text(const std::string& file, int k) {
+  const std::size_t offset = static_cast<std::size_t>(k - 1) * 512;
+  if (file.size() < offset + 2) return "";
+  const std::size_t length =
+      static_cast<unsigned char>(file[offset]) | static_cast<unsigned char>(file[offset + 1]) << 8;
+  return file.substr(offset + 2, length);
 }
 
 }  // namespace murmlix::test

@@ -26,101 +26,26 @@ readonly fs_name=board
 # seen: counts that do not match the records with only the object cache off, records at the
 # wrong place with only the page cache off). CEPH_MOUNT_OPTIONS replaces them.
 read -ra client_options <<<"${CEPH_MOUNT_OPTIONS-"--client_oc=false --fuse_disable_pagecache=true"}"
-readonly start_seconds=60
-
-die() {
-  echo "ceph_volume.sh: $*" >&2
-  exit 1
-}
-
-[[ $# -eq 2 && ($1 == start || $1 == stop) ]] || die "usage: ceph_volume.sh start|stop WORKDIR"
-[[ -d $2 ]] || die "$2: not a directory"
-[[ $(id -u) -eq 0 ]] || die "must run as root"
-work=$(cd "$2" && pwd -P)
-log=$work/log
-run=$work/run
+script=ceph_volume.sh
+# shellcheck source=tests/volume_common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/volume_common.sh"
+parse_arguments "$@"
 conf=$work/ceph.conf
-
-# Daemons must not keep the caller's pipes open.
-quiet() {
-  local out=/dev/null
-  [[ -d $log ]] && out=$log/commands.log
-  "$@" </dev/null >>"$out" 2>&1
-}
-
-netns_name() { cat "$work/netns" 2>/dev/null || true; }
 
 # The cluster's CLI, in its network namespace.
 cli() {
   timeout 30 nsenter --net="/run/netns/$ns" ceph -c "$conf" --connect-timeout 20 "$@"
 }
 
-# A process is ours if it is in our network namespace or names WORKDIR on its command line;
-# pid files alone could name a recycled pid.
-ours() {
-  local ns
-  ns=$(netns_name)
-  [[ -e /proc/$1 ]] || return 1
-  if [[ -n $ns && -e /run/netns/$ns ]] &&
-    [[ $(stat -L -c %i "/proc/$1/ns/net" 2>/dev/null) == $(stat -L -c %i "/run/netns/$ns") ]]; then
-    return 0
-  fi
-  tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$work/"
-}
-
-our_pids() {
-  local ns pid file
-  ns=$(netns_name)
-  {
-    [[ -n $ns ]] && ip netns pids "$ns" 2>/dev/null
-    for file in "$run"/*.pid; do
-      [[ -f $file ]] && cat "$file" 2>/dev/null && echo
-    done
-  } | grep -E '^[0-9]+$' | sort -un | while read -r pid; do
-    [[ $pid -ne $$ ]] && ours "$pid" && echo "$pid"
-  done
-  return 0
-}
-
-gone() {
-  local pid
-  for pid in "$@"; do [[ -e /proc/$pid ]] && return 1; done
-  return 0
-}
-
-# TERM, then KILL after 5 s; waits until they are gone. The MDS ignores TERM: KILL it at once.
-end_processes() {
-  local signal=$1 i
-  shift
-  [[ $# -gt 0 ]] || return 0
-  kill "-$signal" "$@" 2>/dev/null || true
-  for ((i = 0; i < 50; i++)); do
-    gone "$@" && return 0
-    sleep 0.1
-  done
-  kill -KILL "$@" 2>/dev/null || true
-  for ((i = 0; i < 50; i++)); do
-    gone "$@" && return 0
-    sleep 0.1
-  done
-}
-
-pid_of() {
-  local pid
-  pid=$(cat "$run/$1.pid" 2>/dev/null) && [[ $pid =~ ^[0-9]+$ ]] && ours "$pid" && echo "$pid"
-}
-
-# Reads /proc rather than stat the mount point: a dead FUSE client makes stat hang or fail.
-mounted() { awk -v m="${1// /\\040}" '$5 == m { found = 1 } END { exit !found }' /proc/self/mountinfo; }
+pid_of() { pid_in "$run/$1.pid"; }
 
 stop() {
-  local m pid pids problems=()
-  for m in "$work/mount-a" "$work/mount-b"; do
-    if mounted "$m"; then timeout 10 umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true; fi
-  done
+  local m pids
+  unmount_both
   # The clients first, so that none writes back to a cluster being stopped; then the rest.
   mapfile -t pids < <(for m in client.a client.b; do pid_of "$m"; done)
   end_processes TERM "${pids[@]}"
+  # The MDS ignores TERM: KILL it at once.
   mapfile -t pids < <(pid_of mds.a)
   end_processes KILL "${pids[@]}"
   # The monitor last: an OSD going down waits up to 5 s for the monitor to hear of it.
@@ -128,36 +53,7 @@ stop() {
   end_processes TERM "${pids[@]}"
   mapfile -t pids < <(pid_of mon.a)
   end_processes TERM "${pids[@]}"
-  mapfile -t pids < <(our_pids)
-  end_processes TERM "${pids[@]}"
-
-  for m in "$work/mount-a" "$work/mount-b"; do mounted "$m" && problems+=("$m still mounted"); done
-  mapfile -t pids < <(our_pids)
-  [[ ${#pids[@]} -eq 0 ]] || problems+=("processes left: ${pids[*]}")
-  ns=$(netns_name)
-  if [[ -n $ns && -e /run/netns/$ns ]]; then
-    if [[ ${#pids[@]} -eq 0 ]]; then
-      ip netns delete "$ns" 2>/dev/null || problems+=("cannot delete network namespace $ns")
-    else
-      problems+=("network namespace $ns kept for them")
-    fi
-  fi
-  [[ ${#problems[@]} -eq 0 ]] || die "stop: ${problems[*]}"
-}
-
-deadline=$((SECONDS + start_seconds))
-
-# wait_for WHAT COMMAND...: retries COMMAND until it succeeds or start's time is up.
-wait_for() {
-  local what=$1
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || {
-      echo "ceph_volume.sh: timed out waiting for $what (logs in $log)" >&2
-      return 1
-    }
-    sleep 0.2
-  done
+  finish_stop "$run"/*.pid
 }
 
 # daemon NAME PROGRAM ARG...: runs PROGRAM in the foreground of a background job in the
@@ -199,8 +95,6 @@ EOF
 osd_up() { cli osd stat 2>/dev/null | grep -q '1 up'; }
 mds_active() { cli fs status "$fs_name" 2>/dev/null | grep -q active; }
 
-client_up() { [[ $(timeout 5 stat -c %i "$work/$1" 2>/dev/null) == 1 ]]; }
-
 # A file written through FROM is read through TO.
 crosses() {
   local from=$1 to=$2 name=.probe-$1
@@ -208,26 +102,10 @@ crosses() {
     [[ $(timeout 5 cat "$work/$to/$name" 2>/dev/null) == "$from" ]]
 }
 
-empty() { [[ -z $(timeout 5 ls -A "$work/$1" 2>/dev/null) ]] && client_up "$1"; }
-
-# A failed start takes down what it made.
-on_exit() {
-  local status=$?
-  if [[ $status -ne 0 ]]; then
-    [[ -s $log/commands.log ]] && tail -n 5 "$log/commands.log" >&2
-    stop || true
-  fi
-}
-
 start() {
-  [[ ! -e $work/netns ]] || die "$work is in use: stop it first"
-  trap on_exit EXIT
   mkdir -p "$log" "$run" "$work/mon.a" "$work/mgr.x" "$work/osd.0" "$work/mds.a" \
     "$work/mount-a" "$work/mount-b"
-  ns=cf-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
-  echo "$ns" >"$work/netns"
-  ip netns add "$ns"
-  ip -n "$ns" link set lo up
+  make_netns cf
   write_conf
 
   quiet monmaptool --create --addv a '[v2:127.0.0.1:3300]' --fsid "$(awk '$1 == "fsid" { print $3 }' "$conf")" \
@@ -253,20 +131,7 @@ start() {
 
   daemon client.a ceph-fuse --id a --client-fs="$fs_name" "${client_options[@]}" "$work/mount-a"
   daemon client.b ceph-fuse --id b --client-fs="$fs_name" "${client_options[@]}" "$work/mount-b"
-  wait_for "mount-a" client_up mount-a
-  wait_for "mount-b" client_up mount-b
-  wait_for "a file from mount-a in mount-b" crosses mount-a mount-b
-  wait_for "a file from mount-b in mount-a" crosses mount-b mount-a
-  timeout 5 rm -f "$work/mount-a/.probe-mount-a" "$work/mount-a/.probe-mount-b" ||
-    die "cannot remove the probe files"
-  wait_for "mount-a to be empty" empty mount-a
-  wait_for "mount-b to be empty" empty mount-b
+  wait_for_mounts
 }
 
-if [[ $1 == stop ]]; then
-  stop
-  exit 0
-fi
-
-start
-printf '%s\n' "$work/mount-a" "$work/mount-b"
+run_command

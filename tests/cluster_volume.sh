@@ -43,28 +43,10 @@ readonly volume=shared
 # replaces them.
 read -ra client_options <<<"${CLUSTER_MOUNT_OPTIONS-"--direct-io-mode=enable --entry-timeout=0 \
 --negative-timeout=0 --attribute-timeout=0 --xlator-option=*md-cache.md-cache-timeout=0"}"
-readonly start_seconds=60
-
-die() {
-  echo "cluster_volume.sh: $*" >&2
-  exit 1
-}
-
-[[ $# -eq 2 && ($1 == start || $1 == stop) ]] || die "usage: cluster_volume.sh start|stop WORKDIR"
-[[ -d $2 ]] || die "$2: not a directory"
-[[ $(id -u) -eq 0 ]] || die "must run as root"
-work=$(cd "$2" && pwd -P)
-log=$work/log
-run=$work/run
-
-# Daemons must not keep the caller's pipes open.
-quiet() {
-  local out=/dev/null
-  [[ -d $log ]] && out=$log/commands.log
-  "$@" </dev/null >>"$out" 2>&1
-}
-
-netns_name() { cat "$work/netns" 2>/dev/null || true; }
+script=cluster_volume.sh
+# shellcheck source=tests/volume_common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/volume_common.sh"
+parse_arguments "$@"
 
 # The management CLI, in glusterd's namespaces: at its start it writes into /var/lib/glusterd.
 cli() {
@@ -74,100 +56,20 @@ cli() {
     --glusterd-sock="$run/glusterd.socket" --log-file="$log/cli.log" "$@"
 }
 
-glusterd_pid() {
-  local pid
-  pid=$(cat "$work/glusterd.pid" 2>/dev/null) && [[ $pid =~ ^[0-9]+$ ]] && ours "$pid" &&
-    echo "$pid"
-}
-
-# A process is ours if it is in our network namespace or names WORKDIR on its command line;
-# pid files alone could name a recycled pid.
-ours() {
-  local ns
-  ns=$(netns_name)
-  [[ -e /proc/$1 ]] || return 1
-  if [[ -n $ns && -e /run/netns/$ns ]] &&
-    [[ $(stat -L -c %i "/proc/$1/ns/net" 2>/dev/null) == $(stat -L -c %i "/run/netns/$ns") ]]; then
-    return 0
-  fi
-  tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$work/"
-}
-
-our_pids() {
-  local ns pid file
-  ns=$(netns_name)
-  {
-    [[ -n $ns ]] && ip netns pids "$ns" 2>/dev/null
-    for file in "$work/glusterd.pid" "$run"/*.pid "$run"/*/*.pid "$run"/*/*/*.pid; do
-      [[ -f $file ]] && cat "$file" 2>/dev/null && echo
-    done
-  } | grep -E '^[0-9]+$' | sort -un | while read -r pid; do
-    [[ $pid -ne $$ ]] && ours "$pid" && echo "$pid"
-  done
-  return 0
-}
-
-# TERM, then KILL after 5 s.
-end_processes() {
-  local pid left i
-  [[ $# -gt 0 ]] || return 0
-  kill -TERM "$@" 2>/dev/null || true
-  for ((i = 0; i < 50; i++)); do
-    left=()
-    for pid in "$@"; do [[ -e /proc/$pid ]] && left+=("$pid"); done
-    [[ ${#left[@]} -eq 0 ]] && return 0
-    sleep 0.1
-  done
-  kill -KILL "${left[@]}" 2>/dev/null || true
-  sleep 0.2
-}
-
-# Reads /proc rather than stat the mount point: a dead FUSE client makes stat hang or fail.
-mounted() { awk -v m="${1// /\\040}" '$5 == m { found = 1 } END { exit !found }' /proc/self/mountinfo; }
+glusterd_pid() { pid_in "$work/glusterd.pid"; }
 
 stop() {
-  local m pid ns pids problems=()
-  for m in "$work/mount-a" "$work/mount-b"; do
-    if mounted "$m"; then timeout 10 umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true; fi
-  done
-  for pid in "$run/mount-a.pid" "$run/mount-b.pid"; do
-    pid=$(cat "$pid" 2>/dev/null) && [[ $pid =~ ^[0-9]+$ ]] && ours "$pid" && end_processes "$pid"
+  local m pid
+  unmount_both
+  for m in mount-a mount-b; do
+    if pid=$(pid_in "$run/$m.pid"); then end_processes TERM "$pid"; fi
   done
   if pid=$(glusterd_pid); then
     quiet cli volume stop "$volume" force || true
     quiet cli volume delete "$volume" || true
-    end_processes "$pid"
+    end_processes TERM "$pid"
   fi
-  mapfile -t pids < <(our_pids)
-  end_processes "${pids[@]}"
-
-  for m in "$work/mount-a" "$work/mount-b"; do mounted "$m" && problems+=("$m still mounted"); done
-  mapfile -t pids < <(our_pids)
-  [[ ${#pids[@]} -eq 0 ]] || problems+=("processes left: ${pids[*]}")
-  ns=$(netns_name)
-  if [[ -n $ns && -e /run/netns/$ns ]]; then
-    if [[ ${#pids[@]} -eq 0 ]]; then
-      ip netns delete "$ns" 2>/dev/null || problems+=("cannot delete network namespace $ns")
-    else
-      problems+=("network namespace $ns kept for them")
-    fi
-  fi
-  [[ ${#problems[@]} -eq 0 ]] || die "stop: ${problems[*]}"
-}
-
-deadline=$((SECONDS + start_seconds))
-
-# wait_for WHAT COMMAND...: retries COMMAND until it succeeds or start's time is up.
-wait_for() {
-  local what=$1
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || {
-      echo "cluster_volume.sh: timed out waiting for $what (logs in $log)" >&2
-      return 1
-    }
-    sleep 0.2
-  done
+  finish_stop "$work/glusterd.pid" "$run"/*.pid "$run"/*/*.pid "$run"/*/*/*.pid
 }
 
 glusterd_answers() { quiet cli volume list; }
@@ -183,8 +85,6 @@ bricks_online() {
     END { exit !(up["a"] && up["b"]) }' <<<"$xml"
 }
 
-client_up() { [[ $(timeout 5 stat -c %i "$work/$1" 2>/dev/null) == 1 ]]; }
-
 # A file written through FROM is on both bricks (FROM's client reaches both) and read through TO.
 crosses() {
   local from=$1 to=$2 name=.probe-$1
@@ -193,32 +93,16 @@ crosses() {
     [[ $(timeout 5 cat "$work/$to/$name" 2>/dev/null) == "$from" ]]
 }
 
-empty() { [[ -z $(timeout 5 ls -A "$work/$1" 2>/dev/null) ]] && client_up "$1"; }
-
 start_client() {
   quiet nsenter --net="/run/netns/$ns" glusterfs --process-name fuse --volfile-server=127.0.0.1 \
     --volfile-id="$volume" --log-file="$log/$1.log" --pid-file="$run/$1.pid" \
     "${client_options[@]}" "$work/$1"
 }
 
-# A failed start takes down what it made.
-on_exit() {
-  local status=$?
-  if [[ $status -ne 0 ]]; then
-    [[ -s $log/commands.log ]] && tail -n 5 "$log/commands.log" >&2
-    stop || true
-  fi
-}
-
 start() {
-  [[ ! -e $work/netns ]] || die "$work is in use: stop it first"
-  trap on_exit EXIT
   mkdir -p "$work/glusterd" "$log" "$run" "$work/brick-a" "$work/brick-b" \
     "$work/mount-a" "$work/mount-b"
-  ns=cv-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
-  echo "$ns" >"$work/netns"
-  ip netns add "$ns"
-  ip -n "$ns" link set lo up
+  make_netns cv
 
   # glusterd's copy of the mounts drops /run/netns and other volumes' FUSE mounts (GlusterFS's
   # and CephFS's), lest it keep
@@ -247,20 +131,7 @@ start() {
 
   start_client mount-a || die "client for mount-a did not start (logs in $log)"
   start_client mount-b || die "client for mount-b did not start (logs in $log)"
-  wait_for "mount-a" client_up mount-a
-  wait_for "mount-b" client_up mount-b
-  wait_for "a file from mount-a in mount-b" crosses mount-a mount-b
-  wait_for "a file from mount-b in mount-a" crosses mount-b mount-a
-  timeout 5 rm -f "$work/mount-a/.probe-mount-a" "$work/mount-a/.probe-mount-b" ||
-    die "cannot remove the probe files"
-  wait_for "mount-a to be empty" empty mount-a
-  wait_for "mount-b to be empty" empty mount-b
+  wait_for_mounts
 }
 
-if [[ $1 == stop ]]; then
-  stop
-  exit 0
-fi
-
-start
-printf '%s\n' "$work/mount-a" "$work/mount-b"
+run_command

@@ -35,15 +35,6 @@ const std::string kQuestion = "Save rumor, Abort, Replace exsisting rumor [S/A/R
 // while. The renderer never writes control bytes other than its escape sequences.
 const std::string kNeverWritten = "\x01\x02";
 
-// The text of record k of a data file's bytes.
-std::string record_text(const std::string& file, int k) {
-  const std::size_t offset = static_cast<std::size_t>(k - 1) * 512;
-  if (file.size() < offset + 2) return "";
-  const std::size_t length =
-      static_cast<unsigned char>(file[offset]) | static_cast<unsigned char>(file[offset + 1]) << 8;
-  return file.substr(offset + 2, length);
-}
-
 // The cells a UTF-8 text takes: one per character.
 int columns_of(const std::string& text) {
   int columns = 0;

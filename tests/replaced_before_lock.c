@@ -2,36 +2,19 @@
    place at the worst moment: just before the program's REPLACE_AT_LOCK-th call that takes a lock,
    after it has opened the file, REPLACE_FROM is renamed over REPLACE_TO. */
 #define _GNU_SOURCE
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+
+#include "fcntl_preload.h"
 
 static int locks_taken;
 
 static int pass_on(const char* name, int fd, int command, void* argument) {
-  int (*real)(int, int, ...) = (int (*)(int, int, ...))dlsym(RTLD_NEXT, name);
   const char* at = getenv("REPLACE_AT_LOCK");
   if (at != NULL && (command == F_OFD_SETLK || command == F_SETLK) &&
       ((struct flock*)argument)->l_type != F_UNLCK && ++locks_taken == atoi(at)) {
     (void)rename(getenv("REPLACE_FROM"), getenv("REPLACE_TO"));
   }
-  return real(fd, command, argument);
-}
-
-int fcntl(int fd, int command, ...) {
-  va_list arguments;
-  va_start(arguments, command);
-  void* argument = va_arg(arguments, void*);
-  va_end(arguments);
-  return pass_on("fcntl", fd, command, argument);
-}
-
-int fcntl64(int fd, int command, ...) {
-  va_list arguments;
-  va_start(arguments, command);
-  void* argument = va_arg(arguments, void*);
-  va_end(arguments);
-  return pass_on("fcntl64", fd, command, argument);
+  return real_fcntl(name, fd, command, argument);
 }

@@ -35,15 +35,6 @@ const std::string kReset = "\x1b[0m";
 
 std::string typed_rumor(int save) { return "save" + std::to_string(save); }
 
-// The text of record k of a data file's bytes.
-std::string record_text(const std::string& file, int k) {
-  const std::size_t offset = static_cast<std::size_t>(k - 1) * 512;
-  if (file.size() < offset + 2) return "";
-  const std::size_t length =
-      static_cast<unsigned char>(file[offset]) | static_cast<unsigned char>(file[offset + 1]) << 8;
-  return file.substr(offset + 2, length);
-}
-
 Command in(const fs::path& place, std::vector<std::string> argv) {
   Command command;
   command.argv = std::move(argv);

@@ -7,82 +7,65 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <stdarg.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
-static int calls_to_pass = -1;
-static int stale_calls_left;
+#include "fcntl_preload.h"
 
 static int number_in(const char* name) {
   const char* text = getenv(name);
   return text != NULL ? atoi(text) : 0;
 }
 
-static int pass_on(const char* name, int fd, int command, void* argument) {
-  int (*real)(int, int, ...) = (int (*)(int, int, ...))dlsym(RTLD_NEXT, name);
-  const int locks =
-      command == F_OFD_SETLK || command == F_OFD_GETLK || command == F_SETLK || command == F_GETLK;
-  /* Letting go of a lock on a replaced file does no harm, and is not counted. */
-  if (locks && ((struct flock*)argument)->l_type != F_UNLCK) {
-    if (calls_to_pass < 0) {
-      calls_to_pass = number_in("STALE_LOCKS_AFTER");
-      stale_calls_left = number_in("STALE_LOCKS");
-    }
-    if (calls_to_pass > 0) {
-      --calls_to_pass;
-    } else if (stale_calls_left > 0) {
-      --stale_calls_left;
-      errno = ESTALE;
-      return -1;
-    }
+/* One kind of call: the first `passing` (a number in the environment variable of that name) go
+   through, the next `failing` answer ESTALE. Both are read at the first call. */
+struct stale_calls {
+  const char* passing;
+  const char* failing;
+  int to_pass;
+  int to_fail;
+  int read;
+};
+
+static struct stale_calls locks = {"STALE_LOCKS_AFTER", "STALE_LOCKS", 0, 0, 0};
+static struct stale_calls lookups = {"STALE_LOOKUPS_AFTER", "STALE_LOOKUPS", 0, 0, 0};
+
+/* Whether this call of the kind answers ESTALE (errno set). */
+static int goes_stale(struct stale_calls* calls) {
+  if (!calls->read) {
+    calls->to_pass = number_in(calls->passing);
+    calls->to_fail = number_in(calls->failing);
+    calls->read = 1;
   }
-  return real(fd, command, argument);
-}
-
-int fcntl(int fd, int command, ...) {
-  va_list arguments;
-  va_start(arguments, command);
-  void* argument = va_arg(arguments, void*);
-  va_end(arguments);
-  return pass_on("fcntl", fd, command, argument);
-}
-
-int fcntl64(int fd, int command, ...) {
-  va_list arguments;
-  va_start(arguments, command);
-  void* argument = va_arg(arguments, void*);
-  va_end(arguments);
-  return pass_on("fcntl64", fd, command, argument);
-}
-
-static int lookups_to_pass = -1;
-static int stale_lookups_left;
-
-static int stale_lookup(void) {
-  if (lookups_to_pass < 0) {
-    lookups_to_pass = number_in("STALE_LOOKUPS_AFTER");
-    stale_lookups_left = number_in("STALE_LOOKUPS");
-  }
-  if (lookups_to_pass > 0) {
-    --lookups_to_pass;
-  } else if (stale_lookups_left > 0) {
-    --stale_lookups_left;
+  if (calls->to_pass > 0) {
+    --calls->to_pass;
+  } else if (calls->to_fail > 0) {
+    --calls->to_fail;
     errno = ESTALE;
     return 1;
   }
   return 0;
 }
 
+static int pass_on(const char* name, int fd, int command, void* argument) {
+  const int takes_or_tests =
+      command == F_OFD_SETLK || command == F_OFD_GETLK || command == F_SETLK || command == F_GETLK;
+  /* Letting go of a lock on a replaced file does no harm, and is not counted. */
+  if (takes_or_tests && ((struct flock*)argument)->l_type != F_UNLCK && goes_stale(&locks)) {
+    return -1;
+  }
+  return real_fcntl(name, fd, command, argument);
+}
+
 int lstat(const char* path, struct stat* status) {
-  if (stale_lookup()) return -1;
+  if (goes_stale(&lookups)) return -1;
   int (*real)(const char*, struct stat*) =
       (int (*)(const char*, struct stat*))dlsym(RTLD_NEXT, "lstat");
   return real(path, status);
 }
 
 int lstat64(const char* path, struct stat64* status) {
-  if (stale_lookup()) return -1;
+  if (goes_stale(&lookups)) return -1;
   int (*real)(const char*, struct stat64*) =
       (int (*)(const char*, struct stat64*))dlsym(RTLD_NEXT, "lstat64");
   return real(path, status);
