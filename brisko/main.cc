@@ -19,7 +19,7 @@ int main() {
   murmlix::RunSettings settings = murmlix::read_run_settings();
   murmlix::PosixTerminal terminal(settings.terminal);
   murmlix::LineConsole console(terminal);
-  murmlix::PosixEnv env(std::move(settings));
+  murmlix::PosixEnv env(std::move(settings), ".");
   try {
     murmlix::write_rumor_output(env, murmlix::random_pick(env));
     murmlix::print_line(console.model(), std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") +

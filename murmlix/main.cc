@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   murmlix::install_signal_handlers();
   murmlix::RunSettings settings = murmlix::read_run_settings();
   murmlix::PosixTerminal terminal(settings.terminal, murmlix::read_terminal_capabilities);
-  murmlix::PosixEnv env(std::move(settings), &terminal.output_sink());
+  murmlix::PosixEnv env(std::move(settings), ".", &terminal.output_sink());
   murmlix::StandardConsole console(terminal);
   murmlix::Context run{env, console.model(), console, console.keyboard()};
   const std::string word = murmlix::option_word(argc, argv);
