@@ -1,6 +1,7 @@
 // The quick program: a random rumor into murmlix.ans and a banner, for batch files that pass
 // no option word. Its command line is ignored.
 #include <string>
+#include <utility>
 
 #include "build_config.h"
 #include "platform/posix_env.h"
@@ -15,9 +16,10 @@
 int main() {
   murmlix::make_standard_descriptors_safe();
   murmlix::install_signal_handlers();
-  murmlix::PosixTerminal terminal;
+  murmlix::RunSettings settings = murmlix::read_run_settings();
+  murmlix::PosixTerminal terminal(settings.terminal);
   murmlix::LineConsole console(terminal);
-  murmlix::PosixEnv env(murmlix::read_run_settings());
+  murmlix::PosixEnv env(std::move(settings), ".");
   try {
     murmlix::write_rumor_output(env, murmlix::random_pick(env));
     murmlix::print_line(console.model(), std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") +

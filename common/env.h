@@ -49,7 +49,7 @@ class Env {
  public:
   virtual ~Env() = default;
 
-  // Opens a file of the current directory (name matched without regard to case), creating it
+  // Opens a file of the board's directory (name matched without regard to case), creating it
   // empty when missing, under a sharing mode. Refusals: Permission denied (another holder),
   // Path/File access error (read-only for a write mode, a directory, a missing file in a
   // directory without a write bit), and the system's errors.
@@ -63,7 +63,7 @@ class Env {
   // others open the old file, afterwards the new one, and the name never leads to nothing.
   virtual std::unique_ptr<OutputFile> replace_shared(std::string_view name) = 0;
 
-  // Starts a replacement of an output file of the current directory. Path/File access error
+  // Starts a replacement of an output file of the board's directory. Path/File access error
   // when the existing file is read-only or a directory, or its directory has no write bit;
   // Permission denied when another process holds a lock on it.
   virtual std::unique_ptr<OutputFile> replace_output(std::string_view name) = 0;

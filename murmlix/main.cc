@@ -1,3 +1,6 @@
+#include <string>
+#include <utility>
+
 #include "murmlix/dispatcher.h"
 #include "murmlix/traps.h"
 #include "platform/posix_env.h"
@@ -11,8 +14,9 @@
 int main(int argc, char** argv) {
   murmlix::make_standard_descriptors_safe();
   murmlix::install_signal_handlers();
-  murmlix::PosixTerminal terminal(murmlix::capabilities_from_environment);
-  murmlix::PosixEnv env(murmlix::read_run_settings(), &terminal.output_sink());
+  murmlix::RunSettings settings = murmlix::read_run_settings();
+  murmlix::PosixTerminal terminal(settings.terminal, murmlix::read_terminal_capabilities);
+  murmlix::PosixEnv env(std::move(settings), ".", &terminal.output_sink());
   murmlix::StandardConsole console(terminal);
   murmlix::Context run{env, console.model(), console, console.keyboard()};
   const std::string word = murmlix::option_word(argc, argv);

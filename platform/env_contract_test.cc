@@ -33,6 +33,7 @@ struct Board;
 template <>
 struct Board<test::FakeEnv> {
   test::FakeEnv env;
+  void set_up() {}
   void put(const std::string& name, const std::string& bytes) {
     env.files[ascii_upper(name)] = bytes;
   }
@@ -52,34 +53,63 @@ struct Board<test::FakeEnv> {
   }
 };
 
-// In the current directory, a scratch one, as the programs work in the board's.
-template <>
-struct Board<PosixEnv> {
-  PosixEnv env{RunSettings{}};
-  void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
+// In a scratch directory, as the programs work in the board's: the current one, or one below it
+// that only the Env is told of.
+class PosixBoard {
+ public:
+  explicit PosixBoard(const std::string& directory)
+      : env{RunSettings{}, directory}, directory_(directory) {}
+  PosixEnv env;
+  void set_up() {
+    if (directory_ != ".") {
+      ASSERT_EQ(::mkdir(directory_.c_str(), 0777), 0);
+    }
   }
-  void make_read_only(const std::string& name) { ASSERT_EQ(::chmod(name.c_str(), 0444), 0); }
-  void make_directory(const std::string& name) { ASSERT_EQ(::mkdir(name.c_str(), 0777), 0); }
+  void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  void make_read_only(const std::string& name) { ASSERT_EQ(::chmod(path(name).c_str(), 0444), 0); }
+  void make_directory(const std::string& name) { ASSERT_EQ(::mkdir(path(name).c_str(), 0777), 0); }
   // The name as it is on disk.
   std::optional<std::string> bytes_of(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(path(name), std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::vector<std::string> names() {
     std::vector<std::string> all;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
       all.push_back(ascii_upper(entry.path().filename().string()));
     }
     std::sort(all.begin(), all.end());
     return all;
   }
+
+ private:
+  std::string path(const std::string& name) const { return directory_ + "/" + name; }
+  std::string directory_;
+};
+
+template <>
+struct Board<PosixEnv> : PosixBoard {
+  Board() : PosixBoard(".") {}
+};
+
+// PosixEnv given a board's directory that is not the current one.
+struct PosixEnvOfASubdirectory {};
+
+template <>
+struct Board<PosixEnvOfASubdirectory> : PosixBoard {
+  Board() : PosixBoard("board") {}
 };
 
 template <typename AnEnv>
 class EnvContract : public test::ScratchDirectory {
  protected:
+  void SetUp() override {
+    test::ScratchDirectory::SetUp();
+    board.set_up();
+  }
   Env& env() { return board.env; }
   std::optional<ErrorCode> open_code(const std::string& name, FileMode mode) {
     return test::raised_code([&] { env().open_shared(name, mode); });
@@ -96,7 +126,7 @@ class EnvContract : public test::ScratchDirectory {
   Board<AnEnv> board;
 };
 
-using Envs = ::testing::Types<test::FakeEnv, PosixEnv>;
+using Envs = ::testing::Types<test::FakeEnv, PosixEnv, PosixEnvOfASubdirectory>;
 TYPED_TEST_SUITE(EnvContract, Envs);
 
 std::string read_all(RandomFile& file) {

@@ -52,17 +52,18 @@ void check_directory_writable(const std::string& path) {
   if (read_only(status)) raise(ErrorCode::kPathFileAccessError);
 }
 
-FoundFile find_file(std::string_view name) {
-  std::string path = checked_file_name(name);
+FoundFile find_file(const std::string& directory, std::string_view name) {
+  const std::string checked = checked_file_name(name);
+  std::string path = path_in(directory, checked);
   for (int hops = 0; hops <= kMaxLinksFollowed; ++hops) {
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0) {
       if (errno != ENOENT) raise_errno(errno);
       // Only the name asked for is matched ignoring case; links are followed as spelled.
       std::optional<std::string> found;
-      if (hops == 0) found = find_ignoring_case(path);
+      if (hops == 0) found = find_ignoring_case(directory, checked);
       if (!found) return {path, std::nullopt};
-      path = *found;
+      path = path_in(directory, *found);
     } else if (S_ISLNK(status.st_mode)) {
       if (!trusted_link(path, status)) raise(ErrorCode::kPathFileAccessError);
       std::string link = read_link(path);

@@ -19,11 +19,12 @@ struct FoundFile {
   std::optional<struct stat> status;  // lstat of path; none when nothing is there yet
 };
 
-// Where a name of the current directory leads: matched without regard to case, then through its
+// Where a name of directory (the board's; "." the current one) leads: matched without regard to
+// case, then through its
 // symbolic links (chains too, each as spelled), each followed only when its owner is the user
 // running the program or the owner of the directory that holds it, as the kernel rules in sticky
 // directories. Path/File access error at a link owned by anybody else; Bad file name for a NUL.
-FoundFile find_file(std::string_view name);
+FoundFile find_file(const std::string& directory, std::string_view name);
 
 struct OpenedFile {
   UniqueFd fd;

@@ -31,9 +31,9 @@ TEST_F(FileLookupTest, PrefersTheExactSpellingThenAnyCaseElseTheNameAsAsked) {
   write_file("RUMORS.TXT", "upper");
   write_file("rumors.txt", "lower");
   write_file("murmlix.dat", "x");
-  EXPECT_EQ(content_of(find_file("rumors.txt")), "lower");
-  EXPECT_EQ(find_file("MURMLIX.DAT").path, "murmlix.dat");
-  FoundFile missing = find_file("New.Dat");
+  EXPECT_EQ(content_of(find_file(".", "rumors.txt")), "lower");
+  EXPECT_EQ(find_file(".", "MURMLIX.DAT").path, "murmlix.dat");
+  FoundFile missing = find_file(".", "New.Dat");
   EXPECT_EQ(missing.path, "New.Dat");
   EXPECT_FALSE(missing.status);
   ASSERT_TRUE(open_regular(missing, O_WRONLY | O_CREAT).fd.valid());
@@ -41,10 +41,26 @@ TEST_F(FileLookupTest, PrefersTheExactSpellingThenAnyCaseElseTheNameAsAsked) {
             (std::vector<std::string>{"New.Dat", "RUMORS.TXT", "murmlix.dat", "rumors.txt"}));
 }
 
+// In a directory other than the current one the name is matched and its links followed there.
+TEST_F(FileLookupTest, ANameOfTheBoardsDirectoryIsMatchedAndFollowedThere) {
+  fs::create_directory("board");
+  write_file("board/rumors.txt", "lower");
+  write_file("board/Mixed.Dat", "mixed");
+  fs::create_symlink("rumors.txt", "board/LINK.TXT");
+  write_file("rumors.txt", "not the board's");
+  EXPECT_EQ(find_file("board", "RUMORS.TXT").path, "board/rumors.txt");
+  EXPECT_EQ(find_file("board", "MIXED.dat").path, "board/Mixed.Dat");
+  EXPECT_EQ(find_file("board/", "link.txt").path, "board/rumors.txt");
+  EXPECT_EQ(content_of(find_file("board", "link.txt")), "lower");
+  FoundFile missing = find_file("board", "New.Dat");
+  EXPECT_EQ(missing.path, "board/New.Dat");
+  EXPECT_FALSE(missing.status);
+}
+
 // Another machine renamed a new version over it, or removed it: the caller looks again.
 TEST_F(FileLookupTest, AFileGoneSinceItWasFoundIsReportedReplaced) {
   write_file("murmlix.ans", "old");
-  const FoundFile found = find_file("murmlix.ans");
+  const FoundFile found = find_file(".", "murmlix.ans");
   fs::remove("murmlix.ans");
   try {
     open_regular(found, O_RDONLY);
@@ -60,14 +76,14 @@ TEST_F(FileLookupTest, FollowsOwnLinksToTheFinalTargetAsSpelled) {
   write_file("display/target", "shown");
   fs::create_symlink("display/target", "middle");
   fs::create_symlink("middle", "murmlix.ans");
-  FoundFile found = find_file("MURMLIX.ANS");
+  FoundFile found = find_file(".", "MURMLIX.ANS");
   EXPECT_EQ(found.path, "display/target");
   EXPECT_EQ(content_of(found), "shown");
 
   fs::create_symlink("display/not-yet", "dangling");
-  EXPECT_EQ(find_file("dangling").path, "display/not-yet");
+  EXPECT_EQ(find_file(".", "dangling").path, "display/not-yet");
   fs::create_symlink("loop", "loop");
-  EXPECT_EQ(test::raised_code([] { find_file("loop"); }), ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(test::raised_code([] { find_file(".", "loop"); }), ErrorCode::kPathFileAccessError);
 }
 
 TEST_F(FileLookupTest, RefusesALinkOwnedByAnotherUserUnlessItOwnsTheDirectory) {
@@ -75,11 +91,11 @@ TEST_F(FileLookupTest, RefusesALinkOwnedByAnotherUserUnlessItOwnsTheDirectory) {
   write_file("secret", "root's");
   fs::create_symlink("secret", "planted");
   ASSERT_EQ(::lchown("planted", kOtherUser, kOtherUser), 0);
-  EXPECT_EQ(test::raised_code([] { find_file("planted"); }), ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(test::raised_code([] { find_file(".", "planted"); }), ErrorCode::kPathFileAccessError);
 
   // The user who owns the directory may point its own names anywhere, as in a sticky directory.
   ASSERT_EQ(::chown(".", kOtherUser, kOtherUser), 0);
-  EXPECT_EQ(find_file("planted").path, "secret");
+  EXPECT_EQ(find_file(".", "planted").path, "secret");
 }
 
 TEST_F(FileLookupTest, OpensOnlyARegularFileWithoutBlocking) {
@@ -88,7 +104,7 @@ TEST_F(FileLookupTest, OpensOnlyARegularFileWithoutBlocking) {
   fs::create_symlink("/dev/null", "device");
   for (const char* name : {"fifo", "directory", "device"}) {
     SCOPED_TRACE(name);
-    FoundFile found = find_file(name);
+    FoundFile found = find_file(".", name);
     ASSERT_TRUE(found.status);
     EXPECT_EQ(test::raised_code([&] { open_regular(found, O_RDONLY); }),
               ErrorCode::kPathFileAccessError);
@@ -97,7 +113,7 @@ TEST_F(FileLookupTest, OpensOnlyARegularFileWithoutBlocking) {
 
 TEST_F(FileLookupTest, RefusesAFifoOrALinkPutInPlaceOfTheFileFound) {
   write_file("MURMLIX.DAT", "");
-  const FoundFile found = find_file("MURMLIX.DAT");
+  const FoundFile found = find_file(".", "MURMLIX.DAT");
   fs::remove("MURMLIX.DAT");
   ASSERT_EQ(::mkfifo("MURMLIX.DAT", 0666), 0);
   EXPECT_EQ(test::raised_code([&] { open_regular(found, O_RDONLY | O_CREAT); }),
@@ -111,7 +127,7 @@ TEST_F(FileLookupTest, RefusesAFifoOrALinkPutInPlaceOfTheFileFound) {
 
 TEST_F(FileLookupTest, CreatesAFileThatWentSinceItWasFound) {
   write_file("MURMLIX.DAT", "old");
-  const FoundFile found = find_file("MURMLIX.DAT");
+  const FoundFile found = find_file(".", "MURMLIX.DAT");
   fs::remove("MURMLIX.DAT");
   EXPECT_TRUE(open_regular(found, O_RDONLY | O_CREAT).fd.valid());
   EXPECT_EQ(read_file("MURMLIX.DAT"), "");

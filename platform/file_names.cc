@@ -13,15 +13,26 @@ std::string checked_file_name(std::string_view name) {
   return std::string(name);
 }
 
-std::optional<std::string> find_ignoring_case(const std::string& name) {
-  if (name.find('/') != std::string::npos) return std::nullopt;  // not an entry of "."
+std::string path_in(const std::string& directory, std::string_view name) {
+  if (directory == ".") return std::string(name);
+  std::string path = directory;
+  if (!path.ends_with('/')) path += '/';
+  path += name;
+  return path;
+}
+
+std::optional<std::string> find_ignoring_case(const std::string& directory,
+                                              const std::string& name) {
+  if (name.find('/') != std::string::npos) return std::nullopt;  // not an entry of directory
   // A directory's other files would cost every logon a read of all their names.
   for (std::string spelled : {ascii_lower(name), ascii_upper(name)}) {
     struct stat status;
-    if (spelled != name && ::lstat(spelled.c_str(), &status) == 0) return spelled;
+    if (spelled != name && ::lstat(path_in(directory, spelled).c_str(), &status) == 0) {
+      return spelled;
+    }
   }
   std::optional<std::string> found;
-  for_each_entry(".", [&](std::string_view entry_name) {
+  for_each_entry(directory, [&](std::string_view entry_name) {
     if (equal_ignoring_case(entry_name, name) && (!found || entry_name < *found)) {
       found = std::string(entry_name);
     }

@@ -13,12 +13,12 @@ using FileNamesTest = test::ScratchDirectory;
 TEST_F(FileNamesTest, FindsAnEntryEqualIgnoringCaseTheSameWhateverTheDirectoryOrder) {
   write_file("Rumors.Txt", "");
   write_file("RuMoRs.TxT", "");
-  EXPECT_EQ(find_ignoring_case("rUMORS.tXT"), "RuMoRs.TxT");  // first in byte order
+  EXPECT_EQ(find_ignoring_case(".", "rUMORS.tXT"), "RuMoRs.TxT");  // first in byte order
   write_file("RUMORS.TXT", "");
-  EXPECT_EQ(find_ignoring_case("rUMORS.tXT"), "RUMORS.TXT");  // a DOS copy's spelling first
+  EXPECT_EQ(find_ignoring_case(".", "rUMORS.tXT"), "RUMORS.TXT");  // a DOS copy's spelling first
   write_file("rumors.txt", "");
-  EXPECT_EQ(find_ignoring_case("rUMORS.tXT"), "rumors.txt");
-  EXPECT_EQ(find_ignoring_case("RUMORS.TX"), std::nullopt);
+  EXPECT_EQ(find_ignoring_case(".", "rUMORS.tXT"), "rumors.txt");
+  EXPECT_EQ(find_ignoring_case(".", "RUMORS.TX"), std::nullopt);
 }
 
 TEST_F(FileNamesTest, RefusesANameHoldingANul) {

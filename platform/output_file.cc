@@ -38,8 +38,8 @@ struct Replaceable {
 
 // Where the name leads, with the refusals DOS would make on writing the existing file, and on its
 // directory, where the new version is created and renamed.
-Replaceable find_replaceable(std::string_view name) {
-  FoundFile target = use_found_file(name, [](const FoundFile& found) { return found; });
+Replaceable find_replaceable(const std::string& directory, std::string_view name) {
+  FoundFile target = use_found_file(directory, name, [](const FoundFile& found) { return found; });
   check_directory_writable(target.path);
   if (!target.status) return {target};
   try {
@@ -165,8 +165,9 @@ class ReplacementFile : public OutputFile {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> replace_output_file(std::string_view name) {
-  Replaceable found = find_replaceable(name);
+std::unique_ptr<OutputFile> replace_output_file(const std::string& directory,
+                                                std::string_view name) {
+  Replaceable found = find_replaceable(directory, name);
   if (!found.in_place) {
     try {
       return std::make_unique<ReplacementFile>(found);

@@ -4,15 +4,17 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/env.h"
 
 namespace murmlix {
 
-// Env::replace_output for the current directory. A symbolic link that find_file follows (chains
+// Env::replace_output for a name of directory. A symbolic link that find_file follows (chains
 // too) keeps pointing at its final target, which gets the new content; a dangling link's target
 // is created.
-std::unique_ptr<OutputFile> replace_output_file(std::string_view name);
+std::unique_ptr<OutputFile> replace_output_file(const std::string& directory,
+                                                std::string_view name);
 
 }  // namespace murmlix

@@ -13,18 +13,20 @@
 namespace murmlix {
 
 std::unique_ptr<RandomFile> PosixEnv::open_shared(std::string_view name, FileMode mode) {
-  return open_shared_file(name, mode);
+  return open_shared_file(board_directory_, name, mode);
 }
 
 std::unique_ptr<OutputFile> PosixEnv::replace_shared(std::string_view name) {
-  return replace_shared_file(name);
+  return replace_shared_file(board_directory_, name);
 }
 
 std::unique_ptr<OutputFile> PosixEnv::replace_output(std::string_view name) {
-  return replace_output_file(name);
+  return replace_output_file(board_directory_, name);
 }
 
-void PosixEnv::remove_leftovers_of(std::string_view name) { sweep_leftover_temporaries({name}); }
+void PosixEnv::remove_leftovers_of(std::string_view name) {
+  sweep_leftover_temporaries(board_directory_, {name});
+}
 
 Single PosixEnv::seconds_since_midnight() { return local_seconds_since_midnight(); }
 
@@ -53,7 +55,7 @@ std::unique_ptr<SerialDevice> PosixEnv::open_serial() {
 }
 
 Env& posix_env() {
-  static PosixEnv env{RunSettings{}};
+  static PosixEnv env{RunSettings{}, "."};
   return env;
 }
 

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,29 @@ TEST_F(PosixEnvTest, AWriteCutShortLeavesTheFileAsItWas) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
   EXPECT_EQ(read_file("LONG.DAT"), long_file);
   EXPECT_EQ(read_file("SHORT.DAT"), short_file);
+}
+
+// Every file operation finds, creates and replaces its names in the directory the Env was given,
+// and nothing reaches the current one.
+TEST_F(PosixEnvTest, TheFilesAreThoseOfTheBoardsDirectory) {
+  std::filesystem::create_directory("board");
+  write_file("board/murmlix.dat", "old");
+  write_file("MURMLIX.DAT", "not the board's");
+  PosixEnv env(RunSettings{}, "board");
+  EXPECT_EQ(read_all(*env.open_shared("MURMLIX.DAT", kReader)), "old");
+  env.open_shared("NEW.DAT", kWriter);
+  std::unique_ptr<OutputFile> shared = env.replace_shared("Murmlix.Dat");
+  shared->write("new");
+  shared->commit();
+  std::unique_ptr<OutputFile> output = env.replace_output("murmlix.ans");
+  output->write("rumor");
+  output->commit();
+  env.remove_leftovers_of("murmlix.ans");
+  EXPECT_EQ(read_file("board/murmlix.dat"), "new");
+  EXPECT_EQ(read_file("board/murmlix.ans"), "rumor");
+  EXPECT_EQ(entries("board"), (std::vector<std::string>{"NEW.DAT", "murmlix.ans", "murmlix.dat"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"MURMLIX.DAT", "board"}));
+  EXPECT_EQ(read_file("MURMLIX.DAT"), "not the board's");
 }
 
 TEST_F(PosixEnvTest, TimeOfDayIsWithinTheDay) {

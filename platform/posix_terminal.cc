@@ -4,7 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <string>
 
 #include "platform/signals.h"
 #include "platform/terminal_mode.h"
@@ -12,7 +12,13 @@
 #include "terminal/locale_charset.h"
 
 namespace murmlix {
-namespace {}  // namespace
+namespace {
+
+const char* value_or_null(const std::optional<std::string>& variable) {
+  return variable ? variable->c_str() : nullptr;
+}
+
+}  // namespace
 
 bool PosixTerminal::output_is_terminal() {
   if (!output_is_terminal_) output_is_terminal_ = isatty(STDOUT_FILENO) == 1;
@@ -28,13 +34,14 @@ std::optional<Terminal::Size> PosixTerminal::window_size() {
 }
 
 TerminalCapabilities PosixTerminal::capabilities() {
-  return read_capabilities_ != nullptr ? read_capabilities_() : ansi_bbs_capabilities();
+  if (read_capabilities_ == nullptr) return ansi_bbs_capabilities();
+  return read_capabilities_(value_or_null(settings_.term), value_or_null(settings_.colorterm));
 }
 
 Charset PosixTerminal::charset() {
   if (!charset_) {
-    charset_ =
-        charset_of_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    charset_ = charset_of_locale(value_or_null(settings_.lc_all), value_or_null(settings_.lc_ctype),
+                                 value_or_null(settings_.lang));
   }
   return *charset_;
 }

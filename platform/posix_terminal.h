@@ -3,22 +3,26 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include "common/terminal.h"
 #include "platform/posix_keyboard.h"
+#include "platform/run_settings.h"
 #include "platform/write_all.h"
 
 namespace murmlix {
 
 class PosixTerminal : public Terminal {
  public:
-  // Reads what the terminal can do (a terminfo entry), the first time a full screen asks.
-  using CapabilityReader = TerminalCapabilities (*)();
+  // Reads what the terminal named term can do (a terminfo entry), the first time a full screen
+  // asks; term and colorterm are the settings' values, null when unset.
+  using CapabilityReader = TerminalCapabilities (*)(const char* term, const char* colorterm);
 
-  // Without a reader a full screen is drawn in the ANSI-BBS subset. Makes no system call: a
-  // logon run that prints one line pays only for what it asks.
-  explicit PosixTerminal(CapabilityReader read_capabilities = nullptr)
-      : read_capabilities_(read_capabilities) {}
+  // The charset comes from the settings' locale names. Without a reader a full screen is drawn
+  // in the ANSI-BBS subset. Makes no system call: a logon run that prints one line pays only for
+  // what it asks.
+  explicit PosixTerminal(TerminalSettings settings, CapabilityReader read_capabilities = nullptr)
+      : settings_(std::move(settings)), read_capabilities_(read_capabilities) {}
   // Gives the terminal back the modes it had before the keys were held.
   ~PosixTerminal() override = default;
 
@@ -46,6 +50,7 @@ class PosixTerminal : public Terminal {
  private:
   PosixKeyboard& keyboard();
 
+  TerminalSettings settings_;
   CapabilityReader read_capabilities_;
   DescriptorSink output_{STDOUT_FILENO};
   std::optional<bool> output_is_terminal_;

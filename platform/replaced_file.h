@@ -9,6 +9,7 @@
 
 #include "common/error.h"
 #include "platform/file_lookup.h"
+#include "platform/file_names.h"
 
 namespace murmlix {
 
@@ -30,16 +31,16 @@ void refresh_entries(const std::string& directory) noexcept;
 // so a replacement under way elsewhere has time to end.
 void pause_before_lookup(int lookups_made) noexcept;
 
-// Looks name up and runs use on what was found; again, with the directory's entries refreshed,
-// each time the file found turns out replaced, at most kLookupsOfAReplacedFile times in all.
-// The lookup itself may find out: a client that checks each name with its servers answers
-// ESTALE when the name moved on to another file between its check and its reply.
+// Looks name up in board_directory and runs use on what was found; again, with the directory's
+// entries refreshed, each time the file found turns out replaced, at most kLookupsOfAReplacedFile
+// times in all. The lookup itself may find out: a client that checks each name with its servers
+// answers ESTALE when the name moved on to another file between its check and its reply.
 template <typename Use>
-auto use_found_file(std::string_view name, Use&& use) {
-  std::string directory = holding_directory(std::string(name));
+auto use_found_file(const std::string& board_directory, std::string_view name, Use&& use) {
+  std::string directory = holding_directory(path_in(board_directory, name));
   for (int lookups = 1;; ++lookups) {
     try {
-      FoundFile file = find_file(name);
+      FoundFile file = find_file(board_directory, name);
       directory = holding_directory(file.path);
       return use(file);
     } catch (const FileReplaced&) {

@@ -28,7 +28,7 @@ TEST_F(ReplacedFileTest, LooksTheNameUpAgainAsOftenAsAllowedThenReportsTheFailur
     write_file("murmlix.ans", "version 1");
     int lookups = 0;
     const auto code = test::raised_code([&] {
-      const std::string found = use_found_file("murmlix.ans", [&](const FoundFile& file) {
+      const std::string found = use_found_file(".", "murmlix.ans", [&](const FoundFile& file) {
         EXPECT_EQ(read_file(file.path), "version " + std::to_string(lookups + 1));
         if (++lookups <= c.times_replaced) {
           write_file("murmlix.ans", "version " + std::to_string(lookups + 1));
@@ -46,7 +46,7 @@ TEST_F(ReplacedFileTest, LooksTheNameUpAgainAsOftenAsAllowedThenReportsTheFailur
 TEST_F(ReplacedFileTest, AnyOtherFailureEndsTheFirstLookup) {
   int lookups = 0;
   EXPECT_EQ(test::raised_code([&] {
-              use_found_file("MURMLIX.DAT", [&](const FoundFile& file) {
+              use_found_file(".", "MURMLIX.DAT", [&](const FoundFile& file) {
                 EXPECT_FALSE(file.status);
                 ++lookups;
                 raise(ErrorCode::kPermissionDenied);

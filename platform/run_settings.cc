@@ -30,8 +30,20 @@ Com1Choice choose_com1(const char* door32, const char* com1) {
   return {Kind::kDescriptor, "", *descriptor, telnet};
 }
 
+namespace {
+
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
 RunSettings read_run_settings() {
-  return {choose_com1(std::getenv("MURMLIX_DOOR32"), std::getenv("MURMLIX_COM1"))};
+  return {choose_com1(std::getenv("MURMLIX_DOOR32"), std::getenv("MURMLIX_COM1")),
+          {variable("TERM"), variable("COLORTERM"), variable("LC_ALL"), variable("LC_CTYPE"),
+           variable("LANG")}};
 }
 
 }  // namespace murmlix

@@ -1,6 +1,6 @@
 // What a run takes from its environment, read once at the start of each program's main and
-// handed to the adapters, so that no adapter reads the environment itself. Today the line COM1
-// is; the terminal's names and the locale are to join it.
+// handed to the adapters, so that no adapter reads the environment itself: the line COM1, the
+// terminal's names and the locale.
 #pragma once
 
 #include <optional>
@@ -33,8 +33,20 @@ Com1Choice choose_com1(const char* door32, const char* com1);
 // sign, at most INT_MAX.
 std::optional<int> descriptor_number(std::string_view text);
 
+// The variables the terminal is judged by, each nullopt when unset: an empty value is set, and
+// the readers tell the two apart where the environment's conventions do.
+struct TerminalSettings {
+  std::optional<std::string> term;       // TERM: whose terminfo entry a full screen reads
+  std::optional<std::string> colorterm;  // COLORTERM: "truecolor" or "24bit" for 24-bit colour
+  std::optional<std::string> lc_all;     // LC_ALL, LC_CTYPE, LANG: the charset
+  std::optional<std::string> lc_ctype;
+  std::optional<std::string> lang;
+  bool operator==(const TerminalSettings&) const = default;
+};
+
 struct RunSettings {
   Com1Choice com1;
+  TerminalSettings terminal;
 };
 
 // From this process's environment.

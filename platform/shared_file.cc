@@ -143,8 +143,8 @@ void flush_directory(const std::string& path) {
 // holds the old file meanwhile, so readers go on finding it until the rename.
 class SharedReplacement : public OutputFile {
  public:
-  SharedReplacement(std::string_view name, const FoundFile& old)
-      : name_(name), path_(old.path), temporary_(path_) {
+  SharedReplacement(const std::string& directory, std::string_view name, const FoundFile& old)
+      : directory_(directory), name_(name), path_(old.path), temporary_(path_) {
     keep_ownership(temporary_, *old.status);
   }
 
@@ -159,7 +159,7 @@ class SharedReplacement : public OutputFile {
     write_temporary();
     if (::fdatasync(temporary_.fd()) != 0) raise(ErrorCode::kDeviceIoError);
     if (temporary_.close_for_writing() != 0 && errno != EINTR) raise_errno(errno);
-    use_found_file(name_, [this](const FoundFile& file) {
+    use_found_file(directory_, name_, [this](const FoundFile& file) {
       // Links changed meanwhile: the temporary lies beside a file the name no longer leads to.
       if (file.path != path_) raise(ErrorCode::kPathFileAccessError);
       std::unique_ptr<PosixRandomFile> held = hold_alone(file);
@@ -180,6 +180,7 @@ class SharedReplacement : public OutputFile {
     }
   }
 
+  std::string directory_;
   std::string name_;
   std::string path_;
   TemporaryFile temporary_;
@@ -191,8 +192,9 @@ class SharedReplacement : public OutputFile {
 
 // A reset on another machine may have deleted and made again the file found: the lock or the
 // open then finds out, and the name is looked up again.
-std::unique_ptr<RandomFile> open_shared_file(std::string_view name, FileMode mode) {
-  return use_found_file(name, [mode](const FoundFile& file) {
+std::unique_ptr<RandomFile> open_shared_file(const std::string& directory, std::string_view name,
+                                             FileMode mode) {
+  return use_found_file(directory, name, [mode](const FoundFile& file) {
     // A shared lock needs a descriptor open for reading, so writers open for both.
     bool writes = mode != FileMode::kReadDenyWrite;
     OpenedFile opened = open_or_create(file, writes ? O_RDWR : O_RDONLY);
@@ -205,15 +207,16 @@ std::unique_ptr<RandomFile> open_shared_file(std::string_view name, FileMode mod
   });
 }
 
-std::unique_ptr<OutputFile> replace_shared_file(std::string_view name) {
+std::unique_ptr<OutputFile> replace_shared_file(const std::string& directory,
+                                                std::string_view name) {
   // Refused before anything is written, as the delete of DOS would be; the hold is let go
   // at once, and taken again for the rename.
-  FoundFile old = use_found_file(name, [](const FoundFile& file) {
+  FoundFile old = use_found_file(directory, name, [](const FoundFile& file) {
     (void)hold_alone(file);
     return file;
   });
-  sweep_leftover_temporaries({name});  // what killed resets left
-  return std::make_unique<SharedReplacement>(name, old);
+  sweep_leftover_temporaries(directory, {name});  // what killed resets left
+  return std::make_unique<SharedReplacement>(directory, name, old);
 }
 
 }  // namespace murmlix

@@ -195,11 +195,12 @@ int TemporaryFile::rename_over(const std::string& target) {
   return 0;
 }
 
-void sweep_leftover_temporaries(std::initializer_list<std::string_view> targets) noexcept {
+void sweep_leftover_temporaries(const std::string& directory,
+                                std::initializer_list<std::string_view> targets) noexcept {
   for (std::string_view name : targets) {
     std::string target;
     try {
-      target = find_file(name).path;
+      target = find_file(directory, name).path;
     } catch (const Failure&) {
       continue;  // an untrusted link: its temporaries are not ours to remove
     }

@@ -50,10 +50,11 @@ class TemporaryFile {
   struct stat created_ {};
 };
 
-// Removes the temporaries of targets left by writers that have ended, by reading the directory:
-// for the sysop's runs, which also find those of earlier versions (".<name>.<pid>.<n>") and any
-// left above a name in use. Best effort: what it cannot remove stays.
-void sweep_leftover_temporaries(std::initializer_list<std::string_view> targets) noexcept;
+// Removes the temporaries of targets (names of directory) left by writers that have ended, by
+// reading the directory: for the sysop's runs, which also find those of earlier versions
+// (".<name>.<pid>.<n>") and any left above a name in use. Best effort: what it cannot remove stays.
+void sweep_leftover_temporaries(const std::string& directory,
+                                std::initializer_list<std::string_view> targets) noexcept;
 
 // Removes the temporary being written, for a signal handler that ends the program before the
 // destructor can run. Async-signal-safe.

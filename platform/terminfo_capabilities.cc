@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -185,10 +184,6 @@ TerminalCapabilities read_terminal_capabilities(const char* term, const char* co
   }
   apply_terminal_quirks(term, capabilities);
   return capabilities;
-}
-
-TerminalCapabilities capabilities_from_environment() {
-  return read_terminal_capabilities(std::getenv("TERM"), std::getenv("COLORTERM"));
 }
 
 }  // namespace murmlix

@@ -7,12 +7,10 @@
 
 namespace murmlix {
 
-// The capabilities of the terminal named term (TERM; null or empty when unset), with colorterm
-// the value of COLORTERM (null when unset). No entry for the name: the ANSI-BBS subset.
-// Nothing is written to or asked of the terminal, and nothing is printed.
+// The capabilities of the terminal named term (TERM's value; null or empty when unset), with
+// colorterm COLORTERM's (null when unset), as the caller read them: this reads no variable. No
+// entry for the name: the ANSI-BBS subset. Nothing is written to or asked of the terminal, and
+// nothing is printed.
 TerminalCapabilities read_terminal_capabilities(const char* term, const char* colorterm);
-
-// The capabilities of the terminal the environment names (TERM, COLORTERM).
-TerminalCapabilities capabilities_from_environment();
 
 }  // namespace murmlix
