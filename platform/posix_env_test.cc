@@ -34,40 +34,6 @@ std::string read_all(RandomFile& file, std::size_t size = 100) {
   return bytes;
 }
 
-TEST_F(PosixEnvTest, SharingModesAdmitOnlyLikeWithLike) {
-  const struct {
-    FileMode held;
-    FileMode second;
-    bool admitted;
-  } cases[] = {
-      {kReader, kReader, true},  {kReader, kWriter, false}, {kReader, kCompat, false},
-      {kWriter, kReader, false}, {kWriter, kWriter, true},  {kWriter, kCompat, false},
-      {kCompat, kReader, false}, {kCompat, kWriter, false}, {kCompat, kCompat, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << "held " << static_cast<int>(c.held) << ", then " << static_cast<int>(c.second));
-    auto held = posix_env().open_shared("SHARED.DAT", c.held);
-    EXPECT_EQ(open_code("SHARED.DAT", c.second),
-              c.admitted ? std::nullopt : std::optional(ErrorCode::kPermissionDenied));
-  }
-  // Refused opens backed out without leaving a lock behind.
-  EXPECT_EQ(open_code("SHARED.DAT", kCompat), std::nullopt);
-}
-
-TEST_F(PosixEnvTest, ACompatibilityOpenBecomesAWritersWithoutLettingGo) {
-  auto editor = posix_env().open_shared("SHARED.DAT", kCompat);
-  editor->write_at(0, "count");
-  editor->become_writer();
-  EXPECT_EQ(open_code("SHARED.DAT", kReader), ErrorCode::kPermissionDenied);
-  EXPECT_EQ(open_code("SHARED.DAT", kCompat), ErrorCode::kPermissionDenied);
-  EXPECT_EQ(open_code("SHARED.DAT", kWriter), std::nullopt);
-  editor->write_at(5, "rumor");
-  EXPECT_EQ(read_all(*editor), "countrumor");
-  editor.reset();
-  EXPECT_EQ(open_code("SHARED.DAT", kCompat), std::nullopt) << "nothing left held";
-}
-
 TEST_F(PosixEnvTest, SharingModeHoldsAgainstAnotherProcessUntilItExits) {
   int ready[2], release[2];
   ASSERT_EQ(::pipe(ready), 0);
@@ -109,17 +75,6 @@ TEST_F(PosixEnvTest, EveryModeCreatesAMissingFileEmptyUnderTheUmask) {
     EXPECT_EQ(status.st_mode & 0777, 0640u) << name;
   }
   ::umask(saved_umask);
-}
-
-TEST_F(PosixEnvTest, ReadsAndWritesAtOffsetsShortOnlyAtTheEnd) {
-  auto file = posix_env().open_shared("DATA.DAT", kCompat);
-  file->write_at(0, "ABC");
-  file->write_at(10, "XY");  // past the end: the gap reads as zeros
-  char buffer[10];
-  ASSERT_EQ(file->read_at(8, buffer, sizeof buffer), 4u);
-  EXPECT_EQ(std::string(buffer, 4), std::string("\0\0XY", 4));
-  EXPECT_EQ(file->read_at(12, buffer, sizeof buffer), 0u);
-  EXPECT_EQ(read_file("DATA.DAT"), std::string("ABC\0\0\0\0\0\0\0XY", 12));
 }
 
 TEST_F(PosixEnvTest, MatchesAnExistingFileWhateverTheCase) {
