@@ -107,8 +107,7 @@ bool SerialPort::comes_on(Line line, int timeout_ms) {
 
 bool SerialPort::watched_lines_on() {
   return (settings_.cts_timeout_ms == 0 || comes_on(Line::kCts, settings_.cts_timeout_ms)) &&
-         (settings_.dsr_timeout_ms == 0 || comes_on(Line::kDsr, settings_.dsr_timeout_ms)) &&
-         (settings_.cd_timeout_ms == 0 || comes_on(Line::kCd, settings_.cd_timeout_ms));
+         caller_on_line();
 }
 
 bool SerialPort::caller_on_line() {
