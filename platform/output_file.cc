@@ -18,6 +18,7 @@
 #include "platform/replaced_file.h"
 #include "platform/temporary_file.h"
 #include "platform/unique_fd.h"
+#include "platform/write_all.h"
 
 namespace murmlix {
 namespace {
@@ -142,14 +143,7 @@ class ReplacementFile : public OutputFile {
       if (::ftruncate(in_place_.get(), 0) != 0) fail(errno);
       truncated_ = true;
     }
-    std::string_view pending(buffer_.get(), used_);
-    while (!pending.empty()) {
-      ssize_t n = ::write(fd(), pending.data(), pending.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fail(errno);
-      if (n == 0) fail(ENOSPC);  // no room for even one byte
-      pending.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!write_all(fd(), std::string_view(buffer_.get(), used_))) fail(errno);
     used_ = 0;
   }
 

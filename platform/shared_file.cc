@@ -15,6 +15,7 @@
 #include "platform/replaced_file.h"
 #include "platform/temporary_file.h"
 #include "platform/unique_fd.h"
+#include "platform/write_all.h"
 
 namespace murmlix {
 namespace {
@@ -156,7 +157,7 @@ class SharedReplacement : public OutputFile {
   void commit() override {
     if (committed_) raise(ErrorCode::kIllegalFunctionCall);
     committed_ = true;  // a failed commit leaves an incomplete temporary, never to be renamed
-    write_temporary();
+    if (!write_all(temporary_.fd(), bytes_)) raise_errno(errno);
     if (::fdatasync(temporary_.fd()) != 0) raise(ErrorCode::kDeviceIoError);
     if (temporary_.close_for_writing() != 0 && errno != EINTR) raise_errno(errno);
     use_found_file(directory_, name_, [this](const FoundFile& file) {
@@ -169,17 +170,6 @@ class SharedReplacement : public OutputFile {
   }
 
  private:
-  void write_temporary() {
-    std::string_view pending = bytes_;
-    while (!pending.empty()) {
-      ssize_t n = ::write(temporary_.fd(), pending.data(), pending.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) raise_errno(errno);
-      if (n == 0) raise(ErrorCode::kDiskFull);  // no room for even one byte
-      pending.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-
   std::string directory_;
   std::string name_;
   std::string path_;

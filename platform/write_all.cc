@@ -56,6 +56,7 @@ bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;  // no room for even one byte
     if (written <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }

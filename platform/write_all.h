@@ -10,7 +10,8 @@
 namespace murmlix {
 
 // Writes all bytes, retrying interrupted and short writes, so that no escape sequence is left
-// cut. False when the descriptor took no more (a closed pipe, a terminal gone).
+// cut. False when the descriptor took no more (a closed pipe, a terminal gone, a full disk), with
+// errno saying why: ENOSPC where a write took nothing without saying.
 bool write_all(int fd, std::string_view bytes);
 
 // As write_all, but gives up (false) once fd has taken no byte for stall_limit: a reader that
