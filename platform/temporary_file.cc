@@ -204,10 +204,10 @@ void sweep_leftover_temporaries(const std::string& directory,
     } catch (const Failure&) {
       continue;  // an untrusted link: its temporaries are not ours to remove
     }
-    const std::string directory = directory_of(target);
-    const std::string prefix = name_prefix(target);
+    const std::string path_prefix = directory_of(target);  // empty, or ending in a slash
+    const std::string name_start = name_prefix(target);
     for_each_entry(holding_directory(target), [&](const char* entry) {
-      if (leftover_name(entry, prefix)) (void)reclaim(directory + entry);
+      if (leftover_name(entry, name_start)) (void)reclaim(path_prefix + entry);
     });
   }
 }
