@@ -23,7 +23,9 @@ constexpr BoardFiles operator|(BoardFiles a, BoardFiles b) {
 struct BoardFile {
   BoardFiles file;
   std::string_view name;
-  bool replaced;  // written anew under a hidden name and renamed; else rewritten in place
+  // Every write of it is a new version under a hidden name, renamed over it (the outputs); the
+  // data file's records are written in place, and only a reset renames a new one over it.
+  bool replaced;
 };
 inline constexpr BoardFile kBoardFiles[] = {
     {kDataFile, kDataFileName, false},
