@@ -5,8 +5,9 @@
 //
 // A command whose label names a directory of its own runs there instead, as paths relative to the
 // first DIRECTORY say.
-// Rounds run every command once, in the order given, so drift in the machine's speed reaches all
-// of them alike; a command's time is divided by the reference's time of the same round.
+// Rounds run every command once, each round starting one command further on, so drift in the
+// machine's speed and what a run leaves to the next reach all of them alike; a command's time is
+// divided by the reference's time of the same round.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -180,8 +181,12 @@ int run(int argc, char** argv) {
     }
   }
 
+  // A run pays for what the run before it left behind (a file system still writing back the
+  // output it replaced costs a rename more): each round starts one command further on, so every
+  // command follows every other equally often.
   for (int round = 0; round < kWarmUpRounds + runs; ++round) {
-    for (std::size_t i = 0; i < commands.size(); ++i) {
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+      const std::size_t i = (k + static_cast<std::size_t>(round)) % commands.size();
       run_once(commands[i], actions[i], round >= kWarmUpRounds);
     }
   }
