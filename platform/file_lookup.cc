@@ -1,6 +1,8 @@
 #include "platform/file_lookup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +16,27 @@ namespace murmlix {
 namespace {
 
 constexpr int kMaxLinksFollowed = 40;  // as the kernel's own limit on a path
+
+// lstat or fstat (path empty) without sending a network or cluster file system's client to its
+// servers again: a file's type and identity never change, and the rest is what the lookup of
+// the name has just brought, as fresh as what the client would otherwise answer from its cache.
+// On a FUSE mount that trusts no cached attribute this saves a round trip per call.
+int cached_status(int fd, const char* path, struct stat& status) {
+  struct statx found;
+  const int flags = AT_STATX_DONT_SYNC | (*path == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW);
+  if (::statx(fd, path, flags, STATX_BASIC_STATS, &found) != 0) return -1;
+  status = {};
+  status.st_dev = makedev(found.stx_dev_major, found.stx_dev_minor);
+  status.st_ino = found.stx_ino;
+  status.st_mode = found.stx_mode;
+  status.st_nlink = found.stx_nlink;
+  status.st_uid = found.stx_uid;
+  status.st_gid = found.stx_gid;
+  status.st_rdev = makedev(found.stx_rdev_major, found.stx_rdev_minor);
+  status.st_size = static_cast<off_t>(found.stx_size);
+  status.st_mtim = {found.stx_mtime.tv_sec, found.stx_mtime.tv_nsec};
+  return 0;
+}
 
 std::string read_link(const std::string& path) {
   std::string target(PATH_MAX, '\0');
@@ -57,7 +80,7 @@ FoundFile find_file(const std::string& directory, std::string_view name) {
   std::string path = path_in(directory, checked);
   for (int hops = 0; hops <= kMaxLinksFollowed; ++hops) {
     struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) {
+    if (cached_status(AT_FDCWD, path.c_str(), status) != 0) {
       if (errno != ENOENT) raise_errno(errno);
       // Only the name asked for is matched ignoring case; links are followed as spelled.
       std::optional<std::string> found;
@@ -87,7 +110,7 @@ OpenedFile open_regular(const FoundFile& file, int flags) {
     raise_errno(errno);
   }
   OpenedFile opened{std::move(fd), {}};
-  if (::fstat(opened.fd.get(), &opened.status) != 0) {
+  if (cached_status(opened.fd.get(), "", opened.status) != 0) {
     if (errno == ENOENT) raise_replaced(errno);  // a cluster file system's word for it
     raise_errno(errno);
   }
@@ -97,7 +120,7 @@ OpenedFile open_regular(const FoundFile& file, int flags) {
 
 void check_still_named(const std::string& path, const struct stat& opened) {
   struct stat named;
-  if (::lstat(path.c_str(), &named) != 0) {
+  if (cached_status(AT_FDCWD, path.c_str(), named) != 0) {
     if (errno == ENOENT) raise_replaced(errno);
     raise_errno(errno);
   }

@@ -1,8 +1,9 @@
 /* Preloaded into a program, stands in for a cluster file system on which other machines keep
    replacing the files: after the first STALE_LOCKS_AFTER lock calls (taking or testing), the next
    STALE_LOCKS answer ESTALE, as a handle to a file renamed over or deleted elsewhere does; and
-   after the first STALE_LOOKUPS_AFTER lookups of a name (lstat), the next STALE_LOOKUPS do, as a
-   client that checks each name with its servers answers when the name moved on meanwhile. */
+   after the first STALE_LOOKUPS_AFTER lookups of a name (lstat, or statx of a path), the next
+   STALE_LOOKUPS do, as a client that checks each name with its servers answers when the name
+   moved on meanwhile. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -69,4 +70,11 @@ int lstat64(const char* path, struct stat64* status) {
   int (*real)(const char*, struct stat64*) =
       (int (*)(const char*, struct stat64*))dlsym(RTLD_NEXT, "lstat64");
   return real(path, status);
+}
+
+int statx(int directory, const char* path, int flags, unsigned mask, struct statx* status) {
+  if (!(flags & AT_EMPTY_PATH && *path == '\0') && goes_stale(&lookups)) return -1;
+  int (*real)(int, const char*, int, unsigned, struct statx*) =
+      (int (*)(int, const char*, int, unsigned, struct statx*))dlsym(RTLD_NEXT, "statx");
+  return real(directory, path, flags, mask, status);
 }
