@@ -41,7 +41,9 @@ struct Replaceable {
 // directory, where the new version is created and renamed.
 Replaceable find_replaceable(const std::string& directory, std::string_view name) {
   FoundFile target = use_found_file(directory, name, [](const FoundFile& found) { return found; });
-  check_directory_writable(target.path);
+  // Anybody else is kept out of a read-only directory by the kernel, which refuses the
+  // temporary; that refusal checks it, and saves the logon a look at the directory.
+  if (::geteuid() == 0) check_directory_writable(target.path);
   if (!target.status) return {target};
   try {
     OpenedFile old = open_regular(target, O_RDONLY);
@@ -166,6 +168,7 @@ std::unique_ptr<OutputFile> replace_output_file(const std::string& directory,
     try {
       return std::make_unique<ReplacementFile>(found);
     } catch (const EntryRefused&) {
+      check_directory_writable(found.target.path);
       // Its permissions or an immutable flag keep new files out, not writes to the old one.
       if (!found.target.status) throw;
       found.in_place = true;

@@ -164,5 +164,30 @@ TEST_F(NoNewEntriesE2eTest, RootsDirectoryWithTheNodeUsersFilesHasThemWrittenInP
   expect_written_in_place_and_read_only_refused(board, /*as_nobody=*/true);
 }
 
+// The node user's own directory without any write bit is read-only, as for root: what keeps the
+// temporary out must not send the output to be written in place.
+TEST_F(NoNewEntriesE2eTest, ANodeUsersReadOnlyDirectoryRefusesTheOutputs) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving the files to another user needs root";
+  fs::permissions(fs::current_path(), fs::perms::others_exec, fs::perm_options::add);
+  const fs::path board = make_board("board", /*owned_by_nobody=*/true, fs::current_path());
+  ASSERT_EQ(chown(board.c_str(), kNobody, kNobody), 0);
+  fs::permissions(board, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.name);
+    const Outcome refused = run_in(board, writer, /*as_nobody=*/true);
+    if (writer.brisko) {
+      EXPECT_TRUE(is_brisko_report(refused.out, "Path/File access error")) << refused.out;
+    } else {
+      EXPECT_EQ(refused.out, std::string(kMainHandlerLine) + "\n");
+    }
+    EXPECT_EQ(read_file((board / "murmlix.ans").string()), kOldOutput);
+    EXPECT_EQ(read_file((board / "murmlixs.ans").string()), kOldListing);
+    EXPECT_EQ(entries(board.string()),
+              (std::vector<std::string>{"MURMLIX.DAT", "murmlix.ans", "murmlixs.ans"}));
+  }
+}
+
 }  // namespace
 }  // namespace murmlix::test
