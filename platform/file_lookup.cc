@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <memory>
 
 #include "common/error.h"
 #include "platform/errno_error.h"
@@ -53,6 +55,38 @@ bool trusted_link(const std::string& path, const struct stat& link) {
   return link.st_uid == holder.st_uid;
 }
 
+bool same_file(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// A file system without a block device of its own (network, cluster and FUSE mounts, and tmpfs
+// or overlayfs too) may ask its servers again at every lookup of a name: there the file found is
+// opened through the handle held, at the cost of a walk through /proc, which a local file
+// system's lookup undercuts.
+bool lookups_may_cost_round_trips(const struct stat& status) { return major(status.st_dev) == 0; }
+
+// Opens what find_file found: through its handle where that saves a lookup and /proc has it,
+// else by name (created with O_CREAT in flags when missing). The handle is let go either way.
+UniqueFd open_found(const FoundFile& file, int flags) {
+  // O_NONBLOCK changes nothing for a regular file; it keeps a FIFO put there from blocking.
+  flags |= O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (file.handle && file.handle->valid() && lookups_may_cost_round_trips(*file.status)) {
+    char through[32] = "/proc/self/fd/";
+    constexpr std::size_t kPrefix = sizeof "/proc/self/fd/" - 1;
+    *std::to_chars(through + kPrefix, through + sizeof through - 1, file.handle->get()).ptr = '\0';
+    UniqueFd fd(::open(through, flags & ~O_CREAT));
+    const int error = errno;
+    file.handle->reset();
+    // Without /proc, or without a descriptor to spare for both, the name serves.
+    if (fd.valid() || (error != ENOENT && error != EMFILE && error != ENFILE)) {
+      errno = error;
+      return fd;
+    }
+  }
+  if (file.handle) file.handle->reset();
+  return UniqueFd(::open(file.path.c_str(), flags | O_NOFOLLOW, kNewFileMode));
+}
+
 }  // namespace
 
 std::string directory_of(const std::string& path) {
@@ -79,13 +113,15 @@ FoundFile find_file(const std::string& directory, std::string_view name) {
   const std::string checked = checked_file_name(name);
   std::string path = path_in(directory, checked);
   for (int hops = 0; hops <= kMaxLinksFollowed; ++hops) {
+    // Held without being opened, so a device or FIFO is never opened here either.
+    auto handle = std::make_shared<UniqueFd>(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status;
-    if (cached_status(AT_FDCWD, path.c_str(), status) != 0) {
+    if (!handle->valid() || cached_status(handle->get(), "", status) != 0) {
       if (errno != ENOENT) raise_errno(errno);
       // Only the name asked for is matched ignoring case; links are followed as spelled.
       std::optional<std::string> found;
       if (hops == 0) found = find_ignoring_case(directory, checked);
-      if (!found) return {path, std::nullopt};
+      if (!found) return {path, std::nullopt, nullptr};
       path = path_in(directory, *found);
     } else if (S_ISLNK(status.st_mode)) {
       if (!trusted_link(path, status)) raise(ErrorCode::kPathFileAccessError);
@@ -93,7 +129,7 @@ FoundFile find_file(const std::string& directory, std::string_view name) {
       if (!link.starts_with('/')) link.insert(0, directory_of(path));
       path = std::move(link);
     } else {
-      return {path, status};
+      return {path, status, std::move(handle)};
     }
   }
   raise_errno(ELOOP);
@@ -101,9 +137,7 @@ FoundFile find_file(const std::string& directory, std::string_view name) {
 
 OpenedFile open_regular(const FoundFile& file, int flags) {
   if (file.status && !S_ISREG(file.status->st_mode)) raise(ErrorCode::kPathFileAccessError);
-  // O_NONBLOCK changes nothing for a regular file; it keeps a FIFO put there from blocking.
-  UniqueFd fd(::open(file.path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                     kNewFileMode));
+  UniqueFd fd = open_found(file, flags);
   if (!fd.valid()) {
     // Found a moment ago, so it was renamed over or removed since.
     if (errno == ENOENT && file.status) raise_replaced(errno);
@@ -115,6 +149,10 @@ OpenedFile open_regular(const FoundFile& file, int flags) {
     raise_errno(errno);
   }
   if (!S_ISREG(opened.status.st_mode)) raise(ErrorCode::kPathFileAccessError);
+  // A creating open takes whatever the name leads to now, as its own file would be.
+  if (file.status && (flags & O_CREAT) == 0 && !same_file(opened.status, *file.status)) {
+    raise_replaced(ENOENT);
+  }
   return opened;
 }
 
@@ -124,7 +162,7 @@ void check_still_named(const std::string& path, const struct stat& opened) {
     if (errno == ENOENT) raise_replaced(errno);
     raise_errno(errno);
   }
-  if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) raise_replaced(ENOENT);
+  if (!same_file(named, opened)) raise_replaced(ENOENT);
 }
 
 }  // namespace murmlix

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace murmlix {
 struct FoundFile {
   std::string path;                   // where the name leads, links followed
   std::optional<struct stat> status;  // lstat of path; none when nothing is there yet
+  // The file found, held without being opened (O_PATH) until open_regular opens it, so that a
+  // network file system's client is not sent to its servers for the name once more.
+  std::shared_ptr<UniqueFd> handle;
 };
 
 // Where a name of directory (the board's; "." the current one) leads: matched without regard to
@@ -34,7 +38,8 @@ struct OpenedFile {
 // Opens what find_file found, or with O_CREAT in flags creates it when it is missing (also when
 // it went meanwhile), without following a link and without blocking. Path/File access error for
 // anything but a regular file: a device find_file saw is refused before any open, a FIFO or
-// device put there since after a non-blocking one. FileReplaced when the file found is gone.
+// device put there since after a non-blocking one. FileReplaced when the file found is gone, or
+// (unless created) no longer the one under its name.
 OpenedFile open_regular(const FoundFile& file, int flags);
 
 // FileReplaced when path no longer names the file opened: renamed over or removed since.

@@ -1,7 +1,10 @@
 #include "platform/file_lookup.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -69,6 +72,45 @@ TEST_F(FileLookupTest, AFileGoneSinceItWasFoundIsReportedReplaced) {
     EXPECT_EQ(replaced.code(), ErrorCode::kPathFileAccessError);
   }
   EXPECT_TRUE(open_regular(found, O_RDWR | O_CREAT).fd.valid()) << "a creating open makes it";
+}
+
+// Where a lookup may be a round trip to a server, the file found is opened through the handle
+// the lookup left, not by name again: tmpfs has no device of its own either, as FUSE has not.
+// Without a descriptor to spare for the handle and the open, the name serves.
+TEST_F(FileLookupTest, WithoutADeviceOfItsOwnTheFileFoundIsOpenedThroughItsHandle) {
+  const fs::path shm = "/dev/shm";
+  struct stat status;
+  if (::stat(shm.c_str(), &status) != 0 || major(status.st_dev) != 0) {
+    GTEST_SKIP() << "no tmpfs at /dev/shm";
+  }
+  char pattern[] = "/dev/shm/file_lookup_test.XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path directory = pattern;
+  write_file((directory / "murmlix.ans").string(), "found");
+  const FoundFile found = find_file(directory.string(), "murmlix.ans");
+  write_file((directory / "newer").string(), "newer");
+  fs::rename(directory / "newer", directory / "murmlix.ans");
+  EXPECT_EQ(content_of(found), "found") << "opened by name again";
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Descriptors 0 to 3 only, and 3 is the handle. Nothing may escape the child, which would
+    // go on with the parent's tests.
+    bool opened = false;
+    try {
+      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+      const FoundFile held = find_file(directory.string(), "murmlix.ans");
+      const rlimit limit{4, 4};
+      opened = held.handle && held.handle->get() == 3 && ::setrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+               content_of(held) == "newer";
+    } catch (...) {
+    }
+    ::_exit(opened ? 0 : 1);
+  }
+  int wait_status = 0;
+  ASSERT_EQ(::waitpid(child, &wait_status, 0), child);
+  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+  fs::remove_all(directory);
 }
 
 TEST_F(FileLookupTest, FollowsOwnLinksToTheFinalTargetAsSpelled) {

@@ -1,9 +1,9 @@
 /* Preloaded into a program, stands in for a cluster file system on which other machines keep
    replacing the files: after the first STALE_LOCKS_AFTER lock calls (taking or testing), the next
    STALE_LOCKS answer ESTALE, as a handle to a file renamed over or deleted elsewhere does; and
-   after the first STALE_LOOKUPS_AFTER lookups of a name (lstat, or statx of a path), the next
-   STALE_LOOKUPS do, as a client that checks each name with its servers answers when the name
-   moved on meanwhile. */
+   after the first STALE_LOOKUPS_AFTER lookups of a name (lstat, statx of a path or an O_PATH
+   open), the next STALE_LOOKUPS do, as a client that checks each name with its servers answers when
+   the name moved on meanwhile. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -77,4 +77,28 @@ int statx(int directory, const char* path, int flags, unsigned mask, struct stat
   int (*real)(int, const char*, int, unsigned, struct statx*) =
       (int (*)(int, const char*, int, unsigned, struct statx*))dlsym(RTLD_NEXT, "statx");
   return real(directory, path, flags, mask, status);
+}
+
+/* An O_PATH open only looks the name up. */
+static int open_as(const char* name, const char* path, int flags, va_list arguments) {
+  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
+  if ((flags & O_PATH) && goes_stale(&lookups)) return -1;
+  int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, name);
+  return real(path, flags, mode);
+}
+
+int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  int fd = open_as("open", path, flags, arguments);
+  va_end(arguments);
+  return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  int fd = open_as("open64", path, flags, arguments);
+  va_end(arguments);
+  return fd;
 }
