@@ -3,7 +3,8 @@
 # must, under a UTF-8 locale and under LC_ALL=C, on the default data file and on one of a million
 # rumors; both in a directory of 100,000 other files and in one with 1,000 leftovers of earlier
 # versions against themselves in an empty one; both against the least a pick that keeps the
-# sharing rules can do, locally and (as root, with GlusterFS installed) on a cluster volume;
+# sharing rules can do, locally and (as root, with GlusterFS installed) on a cluster volume
+# mounted two ways;
 # murmlix L against plain C listings that must write the same bytes, from 1,000 to 1,000,000
 # rumors. Prints the figures and the goals; runs no tests.
 #   PICK_RUNS=2000 CLUSTER_RUNS=300 LISTING_RUNS=30 scripts/bench.sh
@@ -142,19 +143,28 @@ echo "== against reference_safe_pick: $pick_runs rounds"
 (cd "$pick" && check_pick reference_safe_pick "Brisko v1.2" "$bench/reference_safe_pick")
 against_safe_pick "$pick_runs" "$pick" "$work/safe.txt" "" 1.05
 echo
+# Twice: mounted with direct I/O alone, and with the test's options (as the README asks of
+# boards), which keep nothing on the client, so that every lookup is a round trip too.
 if [[ $(id -u) -eq 0 && -c /dev/fuse ]] && command -v glusterd >/dev/null; then
-  volume=$work/volume
-  mkdir "$volume"
-  mounts=$(tests/cluster_volume.sh start "$volume")
-  board=$(head -1 <<<"$mounts")/board
-  mkdir "$board"
-  cp "$pick/MURMLIX.DAT" "$board/"
-  echo "== on a GlusterFS replica-2 volume (direct I/O): $cluster_runs rounds"
-  (cd "$board" && check_pick brisko "Brisko v1.2" "$brisko")
-  against_safe_pick "$cluster_runs" "$board" "$work/cluster.txt" " (GlusterFS volume)" 1.2
-  tests/cluster_volume.sh stop "$volume" >/dev/null
-  volume=
-  echo
+  for what in "direct I/O alone" "nothing cached"; do
+    volume=$work/volume
+    mkdir "$volume"
+    if [[ $what == "direct I/O alone" ]]; then
+      mounts=$(CLUSTER_MOUNT_OPTIONS=--direct-io-mode=enable tests/cluster_volume.sh start "$volume")
+    else
+      mounts=$(env -u CLUSTER_MOUNT_OPTIONS tests/cluster_volume.sh start "$volume")
+    fi
+    board=$(head -1 <<<"$mounts")/board
+    mkdir "$board"
+    cp "$pick/MURMLIX.DAT" "$board/"
+    echo "== on a GlusterFS replica-2 volume, $what: $cluster_runs rounds"
+    (cd "$board" && check_pick brisko "Brisko v1.2" "$brisko")
+    against_safe_pick "$cluster_runs" "$board" "$work/cluster.txt" " (GlusterFS, $what)" 1.2
+    tests/cluster_volume.sh stop "$volume" >/dev/null
+    rm -rf "$volume"
+    volume=
+    echo
+  done
 else
   echo "== no GlusterFS volume here (needs root, /dev/fuse and scripts/install-deps.sh --cluster)"
   echo
