@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -92,24 +91,22 @@ TEST_F(FileLookupTest, WithoutADeviceOfItsOwnTheFileFoundIsOpenedThroughItsHandl
   fs::rename(directory / "newer", directory / "murmlix.ans");
   EXPECT_EQ(content_of(found), "found") << "opened by name again";
 
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // Descriptors 0 to 3 only, and 3 is the handle. Nothing may escape the child, which would
-    // go on with the parent's tests.
-    bool opened = false;
-    try {
-      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-      const FoundFile held = find_file(directory.string(), "murmlix.ans");
-      const rlimit limit{4, 4};
-      opened = held.handle && held.handle->get() == 3 && ::setrlimit(RLIMIT_NOFILE, &limit) == 0 &&
-               content_of(held) == "newer";
-    } catch (...) {
-    }
-    ::_exit(opened ? 0 : 1);
+  // The handle takes the lowest free descriptor: with the limit just above it, the open
+  // through it finds none to spare.
+  const FoundFile held = find_file(directory.string(), "murmlix.ans");
+  ASSERT_TRUE(held.handle && held.handle->valid());
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit tight = before;
+  tight.rlim_cur = static_cast<rlim_t>(held.handle->get()) + 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::string content;
+  try {
+    content = content_of(held);
+  } catch (const Failure&) {
   }
-  int wait_status = 0;
-  ASSERT_EQ(::waitpid(child, &wait_status, 0), child);
-  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_EQ(content, "newer");
   fs::remove_all(directory);
 }
 
