@@ -149,10 +149,6 @@ OpenedFile open_regular(const FoundFile& file, int flags) {
     raise_errno(errno);
   }
   if (!S_ISREG(opened.status.st_mode)) raise(ErrorCode::kPathFileAccessError);
-  // A creating open takes whatever the name leads to now, as its own file would be.
-  if (file.status && (flags & O_CREAT) == 0 && !same_file(opened.status, *file.status)) {
-    raise_replaced(ENOENT);
-  }
   return opened;
 }
 

@@ -38,8 +38,7 @@ struct OpenedFile {
 // Opens what find_file found, or with O_CREAT in flags creates it when it is missing (also when
 // it went meanwhile), without following a link and without blocking. Path/File access error for
 // anything but a regular file: a device find_file saw is refused before any open, a FIFO or
-// device put there since after a non-blocking one. FileReplaced when the file found is gone, or
-// (unless created) no longer the one under its name.
+// device put there since after a non-blocking one. FileReplaced when the file found is gone.
 OpenedFile open_regular(const FoundFile& file, int flags);
 
 // FileReplaced when path no longer names the file opened: renamed over or removed since.
