@@ -114,9 +114,9 @@ FoundFile find_file(const std::string& directory, std::string_view name) {
   std::string path = path_in(directory, checked);
   for (int hops = 0; hops <= kMaxLinksFollowed; ++hops) {
     // Held without being opened, so a device or FIFO is never opened here either.
-    auto handle = std::make_shared<UniqueFd>(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd handle(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status;
-    if (!handle->valid() || cached_status(handle->get(), "", status) != 0) {
+    if (!handle.valid() || cached_status(handle.get(), "", status) != 0) {
       if (errno != ENOENT) raise_errno(errno);
       // Only the name asked for is matched ignoring case; links are followed as spelled.
       std::optional<std::string> found;
@@ -129,7 +129,7 @@ FoundFile find_file(const std::string& directory, std::string_view name) {
       if (!link.starts_with('/')) link.insert(0, directory_of(path));
       path = std::move(link);
     } else {
-      return {path, status, std::move(handle)};
+      return {path, status, std::make_shared<UniqueFd>(std::move(handle))};
     }
   }
   raise_errno(ELOOP);
