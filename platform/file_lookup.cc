@@ -55,10 +55,6 @@ bool trusted_link(const std::string& path, const struct stat& link) {
   return link.st_uid == holder.st_uid;
 }
 
-bool same_file(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 // A file system without a block device of its own (network, cluster and FUSE mounts, and tmpfs
 // or overlayfs too) may ask its servers again at every lookup of a name: there the file found is
 // opened through the handle held, at the cost of a walk through /proc, which a local file
@@ -158,7 +154,7 @@ void check_still_named(const std::string& path, const struct stat& opened) {
     if (errno == ENOENT) raise_replaced(errno);
     raise_errno(errno);
   }
-  if (!same_file(named, opened)) raise_replaced(ENOENT);
+  if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) raise_replaced(ENOENT);
 }
 
 }  // namespace murmlix
