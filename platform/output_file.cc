@@ -168,7 +168,7 @@ std::unique_ptr<OutputFile> replace_output_file(const std::string& directory,
     try {
       return std::make_unique<ReplacementFile>(found);
     } catch (const EntryRefused&) {
-      check_directory_writable(found.target.path);
+      if (::geteuid() != 0) check_directory_writable(found.target.path);  // root's was checked
       // Its permissions or an immutable flag keep new files out, not writes to the old one.
       if (!found.target.status) throw;
       found.in_place = true;
