@@ -81,7 +81,9 @@ int statx(int directory, const char* path, int flags, unsigned mask, struct stat
 
 /* An O_PATH open only looks the name up. */
 static int open_as(const char* name, const char* path, int flags, va_list arguments) {
-  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(arguments, mode_t) : 0;
+  /* O_TMPFILE holds O_DIRECTORY's bit: a directory's open passes no mode. */
+  const int needs_mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+  mode_t mode = needs_mode ? va_arg(arguments, mode_t) : 0;
   if ((flags & O_PATH) && goes_stale(&lookups)) return -1;
   int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, name);
   return real(path, flags, mode);
