@@ -370,17 +370,18 @@ std::string record_at(const std::string& name, std::uint64_t offset) {
   return record_text(std::string(record, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), 1);
 }
 
-// A save whose rumor would go into the count record, or where the next save writes again, is
-// refused through the handler, the file as it was; one from a tiny count, and from the last count
-// the 7 digits hold, takes its rumor.
+// A save whose rumor would go into the count record or a rumor's, or where the next save writes
+// again, is refused through the handler, the file as it was; one from a tiny count, and from the
+// last count the 7 digits hold, takes its rumor.
 TEST_F(EditorE2eTest, ASaveWhoseRumorWouldBeOverwrittenLeavesTheFileAsItWas) {
   struct Case {
     std::string count;
     std::uint64_t record;  // 0: refused
     std::string stored_count;
   };
-  for (const Case& c : {Case{"-1", 0, ""}, Case{" 3.5", 0, ""}, Case{"10000000", 0, ""},
-                        Case{"1E-7", 2, " 1"}, Case{"9999999", 10000001, " 1E+07"}}) {
+  for (const Case& c :
+       {Case{"-1", 0, ""}, Case{" 3.5", 0, ""}, Case{"10000000", 0, ""}, Case{"16777215", 0, ""},
+        Case{"1E-7", 2, " 1"}, Case{"9999999", 10000001, " 1E+07"}}) {
     SCOPED_TRACE(c.count);
     write_file("MURMLIX.DAT", data_file_bytes(c.count, {"r1", "r2", "r3"}));
     const std::string before = sparse_contents("MURMLIX.DAT");

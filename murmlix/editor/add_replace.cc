@@ -69,11 +69,14 @@ Save save_from(Single count) {
 void save_rumor(Console& console, DataFile& data, Single count, const std::string& rumor) {
   const Save save = save_from(count);
   const std::string count_text = text_form(save.count);
-  // Refused before anything is written where the rumor would not survive: in the count record
-  // (the count goes over it), or where the next save, from the count as its text reads back,
-  // writes again; 10,000,000, whose successor's 7 digits read back as itself, is one of these.
+  // Refused before anything is written where a rumor would be lost: in the count record (the
+  // count goes over it), in the record of a rumor within the count (past 2^24 the raised count
+  // rounds back onto the last one), or where the next save, from the count as its text reads
+  // back, writes again; 10,000,000, whose successor's 7 digits read back as itself, is one of
+  // these.
   const double record = round_half_even(save.record);
-  if (record <= 1 || round_half_even(save_from(to_number(count_text)).record) == record) {
+  if (record <= 1 || record - 1 <= count ||
+      round_half_even(save_from(to_number(count_text)).record) == record) {
     raise(ErrorCode::kBadRecordNumber);
   }
   // A rumor that cannot be stored (too long, no room) must not count: the record goes first.

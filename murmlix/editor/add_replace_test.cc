@@ -325,7 +325,8 @@ TEST_F(AddReplaceTest, TooLongARumorIsRefusedBeforeAnythingIsWritten) {
 
 // Where a save from a count text puts its rumor, and the count it stores; the same for a second
 // save right after it. Refused (record 0), nothing written, where the rumor would go into the
-// count record or where the next save, from the stored count as it reads back, writes again.
+// count record or a rumor's within the count, or where the next save, from the stored count as it
+// reads back, writes again.
 TEST_F(AddReplaceTest, ASaveIsRefusedOnlyWhereItsRumorWouldBeOverwritten) {
   struct Save {
     std::int64_t record;
@@ -346,8 +347,8 @@ TEST_F(AddReplaceTest, ASaveIsRefusedOnlyWhereItsRumorWouldBeOverwritten) {
       {"-1", kRefused, kRefused},  // record 1, where the count goes
       {"9999999", {10000001, " 1E+07"}, kRefused},
       {"10000000", kRefused, kRefused},  // " 1E+07" again: the next save writes here too
-      {"16777215", {16777216, " 1.677722E+07"}, kRefused},
-      {"16777216", {16777216, " 1.677722E+07"}, kRefused},
+      {"16777215", kRefused, kRefused},  // 16777216 + 1 rounds to 16777216: rumor 16777215's
+      {"16777216", kRefused, kRefused},
       {" 1E+20", kRefused, kRefused},
       {"junk", {2, " 1"}, {3, " 2"}},
       {"", {2, " 1"}, {3, " 2"}},
