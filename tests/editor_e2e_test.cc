@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -360,42 +361,36 @@ std::string sparse_contents(const std::string& name) {
   return contents;
 }
 
-// A board whose count has reached the end of single precision, or of the 7 digits its text
-// keeps: a save there is refused through the handler, the file as it was; the last count that
-// still reads back takes its rumor.
-TEST_F(EditorE2eTest, ASaveThatCannotRaiseTheCountLeavesTheFileAsItWas) {
+// The text of the record at a byte offset of a file, read without reading what lies before it.
+std::string record_at(const std::string& name, std::uint64_t offset) {
+  const int fd = ::open(name.c_str(), O_RDONLY);
+  char record[512] = {};
+  const ssize_t got = ::pread(fd, record, sizeof record, static_cast<off_t>(offset));
+  ::close(fd);
+  return record_text(std::string(record, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), 1);
+}
+
+// A save whose rumor would go into the count record or a rumor's, or where the next save writes
+// again, is refused through the handler, the file as it was; one from a tiny count, and from the
+// last count the 7 digits hold, takes its rumor.
+TEST_F(EditorE2eTest, ASaveWhoseRumorWouldBeOverwrittenLeavesTheFileAsItWas) {
   struct Case {
-    int count;
-    bool saved;
+    std::string count;
+    std::uint64_t record;  // 0: refused
+    std::string stored_count;
   };
   for (const Case& c :
-       {Case{16777216, false}, Case{16777215, false}, Case{10000000, false}, Case{9999999, true}}) {
+       {Case{"-1", 0, ""}, Case{" 3.5", 0, ""}, Case{"10000000", 0, ""}, Case{"16777215", 0, ""},
+        Case{"1E-7", 2, " 1"}, Case{"9999999", 10000001, " 1E+07"}}) {
     SCOPED_TRACE(c.count);
-    const std::uint64_t last = static_cast<std::uint64_t>(c.count) * 512;  // the last rumor's
-    {
-      std::FILE* file = std::fopen("MURMLIX.DAT", "wb");
-      ASSERT_NE(file, nullptr);
-      const std::string count = record_bytes(" " + std::to_string(c.count));
-      const std::string rumor = record_bytes("last" + kReset);
-      EXPECT_EQ(::pwrite(::fileno(file), count.data(), count.size(), 0), std::ssize(count));
-      EXPECT_EQ(::pwrite(::fileno(file), rumor.data(), rumor.size(), static_cast<off_t>(last)),
-                std::ssize(rumor));
-      std::fclose(file);
-    }
+    write_file("MURMLIX.DAT", data_file_bytes(c.count, {"r1", "r2", "r3"}));
     const std::string before = sparse_contents("MURMLIX.DAT");
     const Outcome outcome = run_editor_through_a_pipe("ab\rs");
     EXPECT_EQ(outcome.exit_status, 0);
-    if (c.saved) {
+    if (c.record != 0) {
       EXPECT_TRUE(outcome.out.ends_with("Rumor SAVED...")) << outcome.out;
-      const int fd = ::open("MURMLIX.DAT", O_RDONLY);
-      char record[16] = {};
-      EXPECT_EQ(::pread(fd, record, sizeof record, 0), static_cast<ssize_t>(sizeof record));
-      EXPECT_EQ(std::string(record, 8), record_bytes(" 1E+07"));
-      const std::string rumor = record_bytes("ab" + kReset);
-      EXPECT_EQ(::pread(fd, record, rumor.size(), static_cast<off_t>(last + 512)),
-                std::ssize(rumor));
-      EXPECT_EQ(std::string(record, rumor.size()), rumor);
-      ::close(fd);
+      EXPECT_EQ(record_at("MURMLIX.DAT", 0), c.stored_count);
+      EXPECT_EQ(record_at("MURMLIX.DAT", (c.record - 1) * 512), "ab" + kReset);
     } else {
       EXPECT_TRUE(outcome.out.ends_with(std::string(kQuestion) + "\n" +
                                         std::string(kMainHandlerLine) + "\n"))

@@ -4,6 +4,7 @@
 
 #include "common/ascii.h"
 #include "common/error.h"
+#include "common/number.h"
 #include "murmlix/editor/colour_chooser.h"
 #include "murmlix/editor/editor_state.h"
 #include "murmlix/editor/line_editor.h"
@@ -53,16 +54,33 @@ void draw_editing_screen(Console& console, Single count) {
   console.item("[");
 }
 
+// What a save from a count does: the count it raises it to, and the record its rumor goes into
+// (the data file rounds it, halves to even).
+struct Save {
+  Single count;
+  Single record;
+};
+
+Save save_from(Single count) {
+  const Single raised = count + 1;
+  return {raised, raised + 1};
+}
+
 void save_rumor(Console& console, DataFile& data, Single count, const std::string& rumor) {
-  const Single new_count = count + 1;
-  // A count that single precision cannot raise, or whose text reads back as another number,
-  // would store the rumor where the next save writes again: refused before anything is written.
-  const std::string count_text = text_form(new_count);
-  if (new_count == count || to_number(count_text) != new_count) {
+  const Save save = save_from(count);
+  const std::string count_text = text_form(save.count);
+  // Refused before anything is written where a rumor would be lost: in the count record (the
+  // count goes over it), in the record of a rumor within the count (past 2^24 the raised count
+  // rounds back onto the last one), or where the next save, from the count as its text reads
+  // back, writes again; 10,000,000, whose successor's 7 digits read back as itself, is one of
+  // these.
+  const double record = round_half_even(save.record);
+  if (record <= 1 || record - 1 <= count ||
+      round_half_even(save_from(to_number(count_text)).record) == record) {
     raise(ErrorCode::kBadRecordNumber);
   }
   // A rumor that cannot be stored (too long, no room) must not count: the record goes first.
-  data.write(new_count + 1, rumor);
+  data.write(save.record, rumor);
   data.write(1, count_text);
   data.flush_to_disk();  // the sysop is told it is saved: it must be
   show_result(console, "Rumor SAVED...");

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/data_file.h"
@@ -65,6 +68,8 @@ class FileWatchingEnv : public test::ForwardingEnv {
 
   std::vector<std::string> events;
   std::function<void(const std::string&)> before_event;
+  // The records written from 1 MiB on, by number.
+  std::map<std::uint64_t, std::string> far_records;
 
  private:
   class WatchedFile : public test::ForwardingRandomFile {
@@ -72,11 +77,21 @@ class FileWatchingEnv : public test::ForwardingEnv {
     WatchedFile(FileWatchingEnv& env, std::unique_ptr<RandomFile> file)
         : ForwardingRandomFile(std::move(file)), env_(env) {}
     ~WatchedFile() override { env_.note("close"); }
-    // As on a small disk: a write past 1 MiB fails, so writing at a huge record costs no memory.
+    // As a sparse file: records from 1 MiB on are kept apart, by record, so writing at a huge
+    // record costs no memory.
     void write_at(std::uint64_t offset, std::string_view bytes) override {
       env_.note("write record " + std::to_string(offset / kRecordLength + 1));
-      if (offset + bytes.size() > kDiskSize) raise(ErrorCode::kDiskFull);
+      if (offset + bytes.size() > kSparseFrom) {
+        env_.far_records[offset / kRecordLength + 1] = bytes;
+        return;
+      }
       ForwardingRandomFile::write_at(offset, bytes);
+    }
+    std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size) override {
+      if (offset + size <= kSparseFrom) return ForwardingRandomFile::read_at(offset, buffer, size);
+      const auto far = env_.far_records.find(offset / kRecordLength + 1);
+      if (far == env_.far_records.end()) return 0;
+      return far->second.copy(buffer, size);
     }
     void flush_to_disk() override {
       env_.note("flush to disk");
@@ -88,7 +103,7 @@ class FileWatchingEnv : public test::ForwardingEnv {
     }
 
    private:
-    static constexpr std::uint64_t kDiskSize = std::uint64_t{1} << 20;
+    static constexpr std::uint64_t kSparseFrom = std::uint64_t{1} << 20;
     FileWatchingEnv& env_;
   };
 
@@ -308,15 +323,65 @@ TEST_F(AddReplaceTest, TooLongARumorIsRefusedBeforeAnythingIsWritten) {
   }
 }
 
-// Counts whose successor single precision cannot hold, or whose count text would read back as
-// another number (1E+07 for 10000001): the save would write where the next one writes again.
-TEST_F(AddReplaceTest, ASaveThatCannotRaiseTheCountFailsWritingNothing) {
-  for (const std::string count : {" 16777216", " 16777215", " 10000000", " 1E+20"}) {
-    SCOPED_TRACE(count);
-    start_over(test::record_bytes(count));
-    EXPECT_EQ(run_flow("ab\rs"), ErrorCode::kBadRecordNumber);
-    EXPECT_EQ(fake.files["MURMLIX.DAT"], test::record_bytes(count));
-    EXPECT_EQ(shown(console, 8), kBlanks) << "not reported saved";
+// Where a save from a count text puts its rumor, and the count it stores; the same for a second
+// save right after it. Refused (record 0), nothing written, where the rumor would go into the
+// count record or a rumor's within the count, or where the next save, from the stored count as it
+// reads back, writes again.
+TEST_F(AddReplaceTest, ASaveIsRefusedOnlyWhereItsRumorWouldBeOverwritten) {
+  struct Save {
+    std::int64_t record;
+    std::string_view count;
+  };
+  struct CountCase {
+    std::string_view count;
+    Save first;
+    Save second;
+  };
+  const Save kRefused{0, ""};
+  const CountCase kCases[] = {
+      {"1E-7", {2, " 1"}, {3, " 2"}},
+      {"0.5", {2, " 1.5"}, kRefused},  // the next one from 2.5 would go where one from 3.5 goes
+      {"-0.5", kRefused, kRefused},
+      {" 3.5", kRefused, kRefused},  // 4.5 + 1 and 5.5 + 1 both round to record 6
+      {"2.5", {4, " 3.5"}, kRefused},
+      {"-1", kRefused, kRefused},  // record 1, where the count goes
+      {"9999999", {10000001, " 1E+07"}, kRefused},
+      {"10000000", kRefused, kRefused},  // " 1E+07" again: the next save writes here too
+      {"16777215", kRefused, kRefused},  // 16777216 + 1 rounds to 16777216: rumor 16777215's
+      {"16777216", kRefused, kRefused},
+      {" 1E+20", kRefused, kRefused},
+      {"junk", {2, " 1"}, {3, " 2"}},
+      {"", {2, " 1"}, {3, " 2"}},
+  };
+  for (const CountCase& c : kCases) {
+    SCOPED_TRACE("count text '" + std::string(c.count) + "'");
+    start_over(test::data_file_bytes(c.count, {"r1", "r2", "r3"}));
+    env.far_records.clear();
+    std::map<std::int64_t, std::string> expected;  // records by number as they should be now
+    for (std::int64_t record = 1; record <= 4; ++record) expected[record] = stored(record);
+    const std::string first = "ab" + kReset;
+    const std::string second = "cd" + kReset;
+    for (const auto& [save, rumor] : {std::pair{c.first, first}, std::pair{c.second, second}}) {
+      SCOPED_TRACE(rumor == first ? "first save" : "second save");
+      const std::string file_before = fake.files["MURMLIX.DAT"];
+      const auto far_before = env.far_records;
+      keyboard.keys.clear();
+      console = Console();
+      if (save.record == 0) {
+        EXPECT_EQ(run_flow(rumor.substr(0, 2) + "\rs"), ErrorCode::kBadRecordNumber);
+        EXPECT_EQ(fake.files["MURMLIX.DAT"], file_before) << "nothing written";
+        EXPECT_EQ(env.far_records, far_before) << "nothing written";
+        EXPECT_EQ(shown(console, 8), kBlanks) << "not reported saved";
+      } else {
+        EXPECT_EQ(run_flow(rumor.substr(0, 2) + "\rs"), std::nullopt);
+        EXPECT_EQ(shown(console, 8, 1, 15), "Rumor SAVED... ");
+        expected[1] = std::string(save.count);
+        expected[save.record] = rumor;
+      }
+      for (const auto& [record, text] : expected) {
+        EXPECT_EQ(stored(static_cast<Single>(record)), text) << "record " << record;
+      }
+    }
   }
 }
 
