@@ -18,8 +18,18 @@
 namespace murmlix {
 namespace {
 
-// Reads of the unread bytes at the close: a receive buffer's worth, not a caller's flood.
+// Reads of what is left unread at the close: a receive buffer's worth, not a caller's flood.
 constexpr int kDrainedReads = 512;
+
+// Bytes of the caller's left unread would turn the close into a reset, which a board takes for
+// an error on its side rather than the door's end; they were the door's to read, not the
+// board's.
+void drop_unread(int fd) {
+  char unread[512];
+  for (int i = 0; i < kDrainedReads; ++i) {
+    if (::recv(fd, unread, sizeof unread, MSG_DONTWAIT) <= 0) return;
+  }
+}
 
 long monotonic_ms() {
   timespec now{};
@@ -76,12 +86,7 @@ class DoorPortLine : public SerialDevice {
         line_(open_socket_line(connection_.get(), connection_.get(), telnet)) {}
   ~DoorPortLine() override {
     line_.reset();
-    // Bytes of the caller's left unread would make the close a reset, which may cost the
-    // board the end of the rumor; what is left is the board's, and its own copy went to it.
-    char unread[512];
-    for (int i = 0;
-         i<kDrainedReads&& ::recv(connection_.get(), unread, sizeof unread, MSG_DONTWAIT)> 0; ++i) {
-    }
+    drop_unread(connection_.get());
   }
   DoorPortLine(const DoorPortLine&) = delete;
   DoorPortLine& operator=(const DoorPortLine&) = delete;

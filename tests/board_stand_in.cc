@@ -18,8 +18,9 @@
 // unless given.
 //
 // It reports on standard output, one line each: "port N", "door T" as the door starts, "ended T
-// STATUS" (T in ms of CLOCK_MONOTONIC). --fill first sends filler until the caller's client
-// takes no more, so the door's send stalls. Exit 77: no loopback network. Every wait is bounded.
+// STATUS" (T in ms of CLOCK_MONOTONIC), and "closed end" (or the error) as a relayed line ends.
+// --fill first sends filler until the caller's client takes no more, so the door's send stalls.
+// Exit 77: no loopback network. Every wait is bounded.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <libtelnet.h>
@@ -243,14 +244,19 @@ Door start_door(const char* murmlix, const char* option, Row row, Board& board,
 }
 
 // Carries what is readable now between the caller and a relayed door, the door's bytes in
-// telnet; false once the door's side has closed.
+// telnet; false once the door's side has closed, which it reports.
 bool relay(telnet_t* telnet, Board& board, int timeout_ms) {
   pollfd ready[] = {{board.door, POLLIN, 0}, {board.socket, POLLIN, 0}};
   if (::poll(ready, 2, timeout_ms) <= 0) return true;
   char buffer[4096];
   if (ready[0].revents != 0) {
     const ssize_t n = ::read(board.door, buffer, sizeof buffer);
-    if (n <= 0) return false;
+    if (n <= 0) {
+      report(n == 0 ? "closed end" : std::string("closed ") + std::strerror(errno));
+      ::close(board.door);
+      board.door = -1;
+      return false;
+    }
     telnet_send(telnet, buffer, static_cast<std::size_t>(n));
   }
   if (ready[1].revents != 0) {

@@ -63,14 +63,18 @@ class Board {
     if (reports_ >= 0) ::close(reports_);
   }
 
-  // The next report that starts with word, its rest; nullopt after timeout_ms or at the end.
+  // The first report not yet taken that starts with word, its rest (reports of other words stay
+  // for their own calls); nullopt after timeout_ms or at the end.
   std::optional<std::string> report(const std::string& word, int timeout_ms = 10000) {
     const long deadline = now_ms() + timeout_ms;
     for (;;) {
-      for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
-        const std::string line = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        if (line.starts_with(word + " ")) return line.substr(word.size() + 1);
+      for (std::size_t start = 0, end; (end = pending_.find('\n', start)) != std::string::npos;
+           start = end + 1) {
+        const std::string line = pending_.substr(start, end - start);
+        if (line.starts_with(word + " ")) {
+          pending_.erase(start, end + 1 - start);
+          return line.substr(word.size() + 1);
+        }
       }
       pollfd ready{reports_, POLLIN, 0};
       if (deadline <= now_ms() || ::poll(&ready, 1, static_cast<int>(deadline - now_ms())) <= 0) {
@@ -242,11 +246,13 @@ TEST_F(TelnetBoardE2eTest, AnItemTypedInTheClientEndsSerialInputThroughTheDoorPo
   for (const char* enter : {"\r", ","}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(enter)));
     if (!call("E", false, kDoorPort)) GTEST_SKIP() << "no loopback network";
-    client_->type(std::string("hello there") + enter);
+    // What follows the item stays unread: the door's close is an end all the same, no reset.
+    client_->type(std::string("hello there") + enter + "more");
     const long typed_ms = now_ms();
     ASSERT_TRUE(board_->report("ended"));
     const long ended_ms = now_ms();
     EXPECT_LT(ended_ms - typed_ms, 2000) << "the item, not the carrier's time-out, ended E";
+    EXPECT_EQ(board_->report("closed"), "end");
     ASSERT_TRUE(client_->wait_for(kBoardLine, 10000));
     EXPECT_EQ(board_->wait(), 0);
     EXPECT_EQ(door_console(), "");
