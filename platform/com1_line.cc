@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "platform/door32_drop_file.h"
+#include "platform/door_port.h"
 #include "platform/posix_serial_device.h"
 #include "platform/socket_line.h"
 #include "platform/stream_line.h"
@@ -67,7 +68,8 @@ std::unique_ptr<SerialDevice> open_descriptor(int fd, bool telnet) {
   raise(ErrorCode::kDeviceUnavailable);
 }
 
-std::unique_ptr<SerialDevice> open_drop_file(const std::string& path, bool& on_standard_output) {
+std::unique_ptr<SerialDevice> open_drop_file(const std::string& path, std::optional<bool> telnet,
+                                             bool& on_standard_output) {
   const std::optional<DoorConnection> connection = read_door32(path);
   if (!connection) raise(ErrorCode::kDeviceUnavailable);
   const Descriptor wanted = connection->type == DoorConnection::Type::kTelnet
@@ -79,24 +81,24 @@ std::unique_ptr<SerialDevice> open_drop_file(const std::string& path, bool& on_s
     raise(ErrorCode::kDeviceUnavailable);
   }
   std::unique_ptr<SerialDevice> line =
-      open_descriptor(connection->descriptor, wanted == Descriptor::kSocket);
+      open_descriptor(connection->descriptor, telnet.value_or(wanted == Descriptor::kSocket));
   on_standard_output = writes_to_standard_output(connection->descriptor);
   return line;
 }
 
 // Whatever the streams are: a terminal on both as a tty line, a socket on both as a socket
-// line, anything else as they come.
-std::unique_ptr<SerialDevice> open_standard_streams() {
+// line, anything else as they come. Only a socket speaks telnet.
+std::unique_ptr<SerialDevice> open_standard_streams(bool telnet) {
   const Descriptor input = what_is(STDIN_FILENO);
   const Descriptor output = what_is(STDOUT_FILENO);
+  if (input == Descriptor::kSocket && output == Descriptor::kSocket) {
+    return open_socket_line(STDIN_FILENO, STDOUT_FILENO, telnet);
+  }
+  if (telnet || input == Descriptor::kClosed || output == Descriptor::kClosed) {
+    raise(ErrorCode::kDeviceUnavailable);
+  }
   if (input == Descriptor::kTerminal && output == Descriptor::kTerminal) {
     return open_inherited_terminal(STDIN_FILENO, STDOUT_FILENO);
-  }
-  if (input == Descriptor::kSocket && output == Descriptor::kSocket) {
-    return open_socket_line(STDIN_FILENO, STDOUT_FILENO, false);
-  }
-  if (input == Descriptor::kClosed || output == Descriptor::kClosed) {
-    raise(ErrorCode::kDeviceUnavailable);
   }
   return open_stream_line(STDIN_FILENO, STDOUT_FILENO);
 }
@@ -108,6 +110,9 @@ std::unique_ptr<SerialDevice> open_com1(const Com1Choice& choice, const std::str
   using Kind = Com1Choice::Kind;
   std::unique_ptr<SerialDevice> line;
   bool shared = false;
+  // A tty by its path is never a socket.
+  const bool device = choice.kind == Kind::kDefaultDevice || choice.kind == Kind::kDevice;
+  if (device && choice.telnet == true) raise(ErrorCode::kDeviceUnavailable);
   switch (choice.kind) {
     case Kind::kDefaultDevice:
       if (is_enabled_console(default_path, console_list)) raise(ErrorCode::kDeviceUnavailable);
@@ -119,15 +124,18 @@ std::unique_ptr<SerialDevice> open_com1(const Com1Choice& choice, const std::str
       shared = writes_to_standard_output(choice.path);
       break;
     case Kind::kDropFile:
-      line = open_drop_file(choice.path, shared);
+      line = open_drop_file(choice.path, choice.telnet, shared);
       break;
     case Kind::kStandardStreams:
-      line = open_standard_streams();
+      line = open_standard_streams(choice.telnet == true);
       shared = true;
       break;
     case Kind::kDescriptor:
-      line = open_descriptor(choice.descriptor, choice.telnet);
+      line = open_descriptor(choice.descriptor, choice.telnet == true);
       shared = writes_to_standard_output(choice.descriptor);
+      break;
+    case Kind::kDoorPort:
+      line = open_door_port(choice.path, choice.port, choice.telnet == true);
       break;
     case Kind::kUnusable:
       raise(ErrorCode::kDeviceUnavailable);

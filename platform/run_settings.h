@@ -9,7 +9,8 @@
 
 namespace murmlix {
 
-// Which line COM1 is, as MURMLIX_DOOR32 and MURMLIX_COM1 name it.
+// Which line COM1 is, as MURMLIX_DOOR32 and MURMLIX_COM1 name it, and whether it speaks telnet,
+// as MURMLIX_TELNET says.
 struct Com1Choice {
   enum class Kind {
     kDefaultDevice,    // neither set: the first UART, unless it is the kernel's console
@@ -17,17 +18,21 @@ struct Com1Choice {
     kDropFile,         // MURMLIX_DOOR32=PATH: the connection a DOOR32.SYS file names
     kStandardStreams,  // MURMLIX_COM1=stdio: read descriptor 0, write descriptor 1
     kDescriptor,       // MURMLIX_COM1=fd:N or telnet:fd:N: one inherited descriptor
-    kUnusable,         // fd: or telnet:fd: without a descriptor number
+    kDoorPort,         // MURMLIX_COM1=tcp:HOST:PORT or telnet:tcp:HOST:PORT: the board listens
+    kUnusable,         // a form without its number, host or port; MURMLIX_TELNET not yes or no
   };
   Kind kind = Kind::kDefaultDevice;
-  std::string path;     // kDevice, kDropFile
+  std::string path;     // kDevice, kDropFile; kDoorPort: the host, without an IPv6's brackets
   int descriptor = -1;  // kDescriptor
-  bool telnet = false;  // kDescriptor: a socket that speaks telnet
+  // MURMLIX_TELNET's answer for every line when it is set; otherwise the telnet: forms speak
+  // it, and a drop file's type decides (nullopt: type 2 does).
+  std::optional<bool> telnet = false;
+  int port = 0;  // kDoorPort
   bool operator==(const Com1Choice&) const = default;
 };
 
-// door32 and com1 are the variables' values, nullptr when unset. A drop file wins.
-Com1Choice choose_com1(const char* door32, const char* com1);
+// door32, com1 and telnet are the variables' values, nullptr when unset. A drop file wins.
+Com1Choice choose_com1(const char* door32, const char* com1, const char* telnet = nullptr);
 
 // A descriptor's number as the environment and drop files write it: decimal digits only, no
 // sign, at most INT_MAX.

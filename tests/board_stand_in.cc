@@ -1,28 +1,47 @@
 // A bulletin board as far as a door sees it, for the tests that call it with a real telnet
 // client: it listens on 127.0.0.1 on a free port, takes one caller, negotiates BINARY, ECHO and
-// SUPPRESS-GO-AHEAD, writes a DOOR32.SYS (type 2, the socket's number) in the current
-// directory, runs the door with the socket inherited and its console in door.out, and then
-// writes a line of its own to the caller.
+// SUPPRESS-GO-AHEAD, runs the door on the line its row says with its console in door.out (or
+// on that line, for the standard streams), and then writes a line of its own to the caller.
 //
-//   board_stand_in MURMLIX OPTION [--fill]
+//   board_stand_in MURMLIX OPTION [--fill] [--row=ROW] [NAME=value...]
+//
+// The rows are the ways boards hand a caller to a door:
+//   socket        DOOR32.SYS type 2 names the caller's own socket (the default)
+//   plain-socket  DOOR32.SYS type 2 names a socket of plain bytes, which the board relays
+//   door-port     the board listens on a port of its own, {srvPort} in the door's variables,
+//                 and relays the connection the door makes to it; DOOR32.SYS says 2 and -1
+//   pty           the door's standard streams are a pseudo-terminal the board relays
+//   stdio-socket  the door's standard streams are the caller's own socket
+// A relaying board speaks telnet to the caller itself: each FFh from the door goes out doubled.
+// The rows of a drop file name it in MURMLIX_DOOR32. NAME=value goes into the door's environment
+// ({srvPort} replaced by the door port's number); MURMLIX_COM1 is a path that does not exist
+// unless given.
 //
 // It reports on standard output, one line each: "port N", "door T" as the door starts, "ended T
-// STATUS" (T in ms of CLOCK_MONOTONIC). --fill first sends filler until the caller's client
-// takes no more, so the door's send stalls. Exit 77: no loopback network. Every wait is bounded.
+// STATUS" (T in ms of CLOCK_MONOTONIC), and "closed end" (or the error) as a relayed line ends.
+// --fill first sends filler until the caller's client takes no more, so the door's send stalls.
+// Exit 77: no loopback network. Every wait is bounded.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <libtelnet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,8 +67,18 @@ void report(const std::string& line) {
 
 struct Board {
   int socket = -1;
+  int door = -1;   // the board's end of a relayed line
   int agreed = 0;  // of the five options below
 };
+
+// To a socket or a terminal's master (SIGPIPE is ignored).
+void send_all(int fd, const char* bytes, std::size_t size) {
+  for (std::size_t sent = 0; sent < size;) {
+    const ssize_t n = ::write(fd, bytes + sent, size - sent);
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
 
 const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
@@ -62,12 +91,10 @@ void on_event(telnet_t*, telnet_event_t* event, void* user) {
   auto* board = static_cast<Board*>(user);
   switch (event->type) {
     case TELNET_EV_SEND:
-      for (std::size_t sent = 0; sent < event->data.size;) {
-        const ssize_t n =
-            ::send(board->socket, event->data.buffer + sent, event->data.size - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        sent += static_cast<std::size_t>(n);
-      }
+      send_all(board->socket, event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_DATA:  // the caller's bytes, for a relayed door
+      if (board->door >= 0) send_all(board->door, event->data.buffer, event->data.size);
       break;
     case TELNET_EV_WILL:
     case TELNET_EV_DO:
@@ -78,7 +105,8 @@ void on_event(telnet_t*, telnet_event_t* event, void* user) {
   }
 }
 
-int listen_on_loopback() {
+// A listener on 127.0.0.1 and its port; exits 77 without a loopback network.
+std::pair<int, int> listen_on_loopback() {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -91,8 +119,7 @@ int listen_on_loopback() {
     std::fprintf(stderr, "board_stand_in: no loopback network: %s\n", std::strerror(errno));
     std::exit(77);
   }
-  report("port " + std::to_string(ntohs(address.sin_port)));
-  return listener;
+  return {listener, ntohs(address.sin_port)};
 }
 
 void negotiate(telnet_t* telnet, Board& board) {
@@ -126,37 +153,145 @@ void fill(int socket) {
   }
 }
 
-void write_drop_file(int socket) {
+void write_drop_file(int descriptor) {
   FILE* file = std::fopen("DOOR32.SYS", "wb");
   if (file == nullptr) fail("DOOR32.SYS");
-  std::fprintf(file, "2\r\n%d\r\n38400\r\nStand-in BBS\r\n1\r\nTest Caller\r\nTester\r\n", socket);
+  std::fprintf(file, "2\r\n%d\r\n38400\r\nStand-in BBS\r\n1\r\nTest Caller\r\nTester\r\n",
+               descriptor);
   std::fclose(file);
 }
 
-int run_door(const char* murmlix, const char* option) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open("door.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, STDOUT_FILENO);
-    ::setenv("MURMLIX_DOOR32", "DOOR32.SYS", 1);
-    // Never the machine's first serial port, whatever the drop file says.
+enum class Row { kSocket, kPlainSocket, kDoorPort, kPty, kStdioSocket };
+
+Row row_named(std::string_view name) {
+  if (name == "socket") return Row::kSocket;
+  if (name == "plain-socket") return Row::kPlainSocket;
+  if (name == "door-port") return Row::kDoorPort;
+  if (name == "pty") return Row::kPty;
+  if (name == "stdio-socket") return Row::kStdioSocket;
+  std::fprintf(stderr, "board_stand_in: no row %.*s\n", static_cast<int>(name.size()), name.data());
+  std::exit(2);
+}
+
+// The door's process and the line it was given.
+struct Door {
+  pid_t pid = -1;
+  int listener = -1;  // the door port, until the door connects
+};
+
+// Starts the door: on the caller's socket or on a line of the board's (board.door), as its row
+// hands it over.
+Door start_door(const char* murmlix, const char* option, Row row, Board& board,
+                const std::vector<std::string>& environment) {
+  Door door;
+  int door_end = -1;  // the door's end of a relayed line
+  int door_port = 0;
+  switch (row) {
+    case Row::kSocket:
+      write_drop_file(board.socket);
+      break;
+    case Row::kStdioSocket:
+      break;
+    case Row::kPlainSocket: {
+      int ends[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) fail("socketpair");
+      board.door = ends[0];
+      ::fcntl(board.door, F_SETFD, FD_CLOEXEC);
+      door_end = ends[1];
+      write_drop_file(door_end);
+      break;
+    }
+    case Row::kDoorPort:
+      std::tie(door.listener, door_port) = listen_on_loopback();
+      write_drop_file(-1);
+      break;
+    case Row::kPty: {
+      int slave = -1;
+      termios raw{};
+      ::cfmakeraw(&raw);
+      if (::openpty(&board.door, &slave, nullptr, &raw, nullptr) != 0) fail("openpty");
+      ::fcntl(board.door, F_SETFD, FD_CLOEXEC);
+      door_end = slave;
+      break;
+    }
+  }
+  door.pid = ::fork();
+  if (door.pid == 0) {
+    if (row == Row::kStdioSocket || row == Row::kPty) {
+      const int line = row == Row::kPty ? door_end : board.socket;
+      ::dup2(line, STDIN_FILENO);
+      ::dup2(line, STDOUT_FILENO);
+    } else {
+      const int out = ::open("door.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, STDOUT_FILENO);
+    }
+    if (row == Row::kSocket || row == Row::kPlainSocket)
+      ::setenv("MURMLIX_DOOR32", "DOOR32.SYS", 1);
+    // Never the machine's first serial port, whatever else the board says.
     ::setenv("MURMLIX_COM1", "/nonexistent/com1", 1);
+    for (std::string variable : environment) {
+      if (const std::size_t at = variable.find("{srvPort}"); at != std::string::npos) {
+        variable.replace(at, 9, std::to_string(door_port));
+      }
+      ::putenv(::strdup(variable.c_str()));
+    }
     ::execl(murmlix, murmlix, option, static_cast<char*>(nullptr));
     _exit(127);
   }
   report("door " + std::to_string(now_ms()));
+  if (door_end >= 0) ::close(door_end);
+  return door;
+}
+
+// Carries what is readable now between the caller and a relayed door, the door's bytes in
+// telnet; false once the door's side has closed, which it reports.
+bool relay(telnet_t* telnet, Board& board, int timeout_ms) {
+  pollfd ready[] = {{board.door, POLLIN, 0}, {board.socket, POLLIN, 0}};
+  if (::poll(ready, 2, timeout_ms) <= 0) return true;
+  char buffer[4096];
+  if (ready[0].revents != 0) {
+    const ssize_t n = ::read(board.door, buffer, sizeof buffer);
+    if (n <= 0) {
+      report(n == 0 ? "closed end" : std::string("closed ") + std::strerror(errno));
+      ::close(board.door);
+      board.door = -1;
+      return false;
+    }
+    telnet_send(telnet, buffer, static_cast<std::size_t>(n));
+  }
+  if (ready[1].revents != 0) {
+    const ssize_t n = ::recv(board.socket, buffer, sizeof buffer, 0);
+    if (n > 0) telnet_recv(telnet, buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Relays until the door ends (killed past kDoorMs), then what it left on the line.
+int run_door(telnet_t* telnet, Board& board, Door& door) {
   int status = -1;
   const long deadline = now_ms() + kDoorMs;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
+  while (::waitpid(door.pid, &status, WNOHANG) == 0) {
     if (now_ms() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
+      ::kill(door.pid, SIGKILL);
+      ::waitpid(door.pid, &status, 0);
       break;
     }
-    ::poll(nullptr, 0, 2);
+    if (door.listener >= 0) {
+      pollfd connecting{door.listener, POLLIN, 0};
+      if (::poll(&connecting, 1, 2) > 0) {
+        board.door = ::accept4(door.listener, nullptr, nullptr, SOCK_CLOEXEC);
+        ::close(door.listener);
+        door.listener = -1;
+      }
+    } else if (board.door < 0 || !relay(telnet, board, 2)) {
+      ::poll(nullptr, 0, 2);
+    }
   }
   report("ended " + std::to_string(now_ms()) + " " +
          std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+  for (const long tail = now_ms() + 2000; board.door >= 0 && now_ms() < tail;) {
+    if (!relay(telnet, board, 100)) break;
+  }
   return status;
 }
 
@@ -164,10 +299,26 @@ int run_door(const char* murmlix, const char* option) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: board_stand_in MURMLIX OPTION [--fill]\n");
+    std::fprintf(stderr,
+                 "usage: board_stand_in MURMLIX OPTION [--fill] [--row=ROW] [NAME=value...]\n");
     return 2;
   }
-  const int listener = listen_on_loopback();
+  ::signal(SIGPIPE, SIG_IGN);
+  bool filled = false;
+  Row row = Row::kSocket;
+  std::vector<std::string> environment;
+  for (int i = 3; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--fill") {
+      filled = true;
+    } else if (argument.starts_with("--row=")) {
+      row = row_named(argument.substr(6));
+    } else {
+      environment.emplace_back(argument);
+    }
+  }
+  const auto [listener, port] = listen_on_loopback();
+  report("port " + std::to_string(port));
   pollfd caller{listener, POLLIN, 0};
   if (::poll(&caller, 1, kAcceptMs) <= 0) fail("no caller");
   Board board;
@@ -177,9 +328,9 @@ int main(int argc, char** argv) {
   ::close(listener);
   telnet_t* telnet = telnet_init(kOptions, on_event, 0, &board);
   negotiate(telnet, board);
-  if (argc > 3 && std::strcmp(argv[3], "--fill") == 0) fill(board.socket);
-  write_drop_file(board.socket);
-  run_door(argv[1], argv[2]);
+  if (filled) fill(board.socket);
+  Door door = start_door(argv[1], argv[2], row, board, environment);
+  run_door(telnet, board, door);
   // The board goes on with its caller.
   const char line[] = "\r\nBack on the board.\r\n";
   telnet_send(telnet, line, sizeof line - 1);

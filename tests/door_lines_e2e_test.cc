@@ -3,6 +3,7 @@
 // end of every line, as a board does, and plays the caller at the other.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
+#include "tests/fast_clock.h"
 #include "tests/full_line.h"
 
 namespace murmlix::test {
@@ -296,6 +298,81 @@ TEST_F(DoorLinesE2eTest, WhatIsNoLineGetsTheHandlerAtOnceWithNothingWritten) {
       EXPECT_EQ(left_on(caller), "");
     }
   }
+}
+
+// A port on 127.0.0.1 that refuses connections: bound, so nobody else takes it meanwhile, but
+// not listening.
+int refusing_port(Fds& fds, int& port) {
+  const int fd = fds.add(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
+  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+// A port on 127.0.0.1 that never answers: a listener that accepts nothing, its queue filled by
+// connections of the test's, so the kernel drops every further SYN.
+void silent_port(Fds& fds, int& port) {
+  const int listener = refusing_port(fds, port);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  for (int i = 0; i < 8; ++i) {
+    const int client = fds.add(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    pollfd connecting{client, POLLOUT, 0};
+    if (::poll(&connecting, 1, 200) == 0) return;  // this one waits: so will the door's
+  }
+  FAIL() << "the listener's queue never filled";
+}
+
+// A door port that takes no connection fails as a missing device does: refused at once, and
+// one that never answers at the bound of 5 s, which these cases wait on the fast clock.
+TEST_F(DoorLinesE2eTest, ADoorPortThatTakesNoConnectionGetsTheHandler) {
+  int refused = 0;
+  int silent = 0;
+  refusing_port(fds_, refused);
+  silent_port(fds_, silent);
+  const struct {
+    const char* what;
+    int port;
+    long at_least_ms;
+    long within_ms;
+  } cases[] = {
+      {"refused", refused, 0, 1000},
+      {"never answers", silent, real_ms(5000) - 100, real_ms(5000) + 2000},
+  };
+  for (const auto& c : cases) {
+    for (const char* option : {"C1", "E"}) {
+      SCOPED_TRACE(::testing::Message() << c.what << " " << option);
+      std::vector<std::string> environment = fast_clock();
+      environment.push_back("MURMLIX_COM1=tcp:127.0.0.1:" + std::to_string(c.port));
+      const long start = now_ms();
+      Outcome outcome = run_murmlix({{option}, false, environment});
+      EXPECT_GE(now_ms() - start, c.at_least_ms);
+      EXPECT_LT(now_ms() - start, c.within_ms);
+      EXPECT_EQ(outcome.out, option == std::string("C1") ? kSerialHandler : kMainHandler);
+      EXPECT_EQ(outcome.exit_status, 0);
+    }
+  }
+}
+
+// The bound on the real clock.
+TEST_F(DoorLinesE2eTest, ADoorPortThatNeverAnswersIsGivenUpAfterFiveSeconds) {
+  int silent = 0;
+  silent_port(fds_, silent);
+  const long start = now_ms();
+  Outcome outcome =
+      run_murmlix({{"C1"}, false, {"MURMLIX_COM1=tcp:127.0.0.1:" + std::to_string(silent)}});
+  EXPECT_GE(now_ms() - start, 5000);
+  EXPECT_LT(now_ms() - start, 6500);
+  EXPECT_EQ(outcome.out, kSerialHandler);
 }
 
 // A caller who stops reading: C1 gives up through its handler after the open wait (10 s). The
