@@ -8,6 +8,11 @@
 
 namespace murmlix {
 
+// libtelnet's calls, but that a subnegotiation longer than its buffer (16 KB) reaches the event
+// handler as a shorter one does: none of its bytes as data. libtelnet gives up on one at its
+// buffer's end and reads the rest as data; here that rest is dropped, up to the IAC SE or other
+// command that ends it, as libtelnet ends a shorter one. The handle init gives is for these calls
+// alone, and the one the handler gets.
 struct TelnetLibrary {
   telnet_t* (*init)(const telnet_telopt_t*, telnet_event_handler_t, unsigned char, void*);
   void (*free)(telnet_t*);

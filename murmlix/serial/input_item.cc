@@ -2,23 +2,48 @@
 
 namespace murmlix {
 
-std::string read_input_item(SerialPort& port) {
-  unsigned char byte = port.receive();
-  while (byte == ' ') byte = port.receive();
-
-  std::string item;
-  if (byte == '"') {
-    for (byte = port.receive(); byte != '"'; byte = port.receive()) {
-      item.push_back(static_cast<char>(byte));
-    }
-    return item;
+InputItemEnd::Verdict InputItemEnd::next(unsigned char byte) {
+  switch (state_) {
+    case State::kLeadingBlanks:
+      if (byte == ' ') return Verdict::kNotPart;
+      if (byte == '"') {
+        state_ = State::kQuoted;
+        return Verdict::kNotPart;
+      }
+      state_ = State::kUnquoted;
+      return next(byte);
+    case State::kQuoted:
+      return byte == '"' ? Verdict::kEnd : Verdict::kPart;
+    case State::kUnquoted:
+      break;
   }
-  bool after_line_feed = false;
-  for (;; byte = port.receive()) {
-    if (byte == '\0') continue;
-    if (byte == ',' || (byte == '\r' && !after_line_feed)) return item;
-    after_line_feed = byte == '\n';
-    if (!after_line_feed) item.push_back(static_cast<char>(byte));
+  // A NUL leaves the state as it was, so it cannot part an LF from the CR after it.
+  if (byte == '\0') return Verdict::kNotPart;
+  if (byte == ',' || (byte == '\r' && !after_line_feed_)) return Verdict::kEnd;
+  after_line_feed_ = byte == '\n';
+  return after_line_feed_ ? Verdict::kNotPart : Verdict::kPart;
+}
+
+void skip_input_item(SerialPort& port) {
+  InputItemEnd end;
+  while (end.next(port.receive()) != InputItemEnd::Verdict::kEnd) {
+  }
+}
+
+std::string read_input_item(SerialPort& port) {
+  InputItemEnd end;
+  std::string item;
+  for (;;) {
+    const unsigned char byte = port.receive();
+    switch (end.next(byte)) {
+      case InputItemEnd::Verdict::kNotPart:
+        break;
+      case InputItemEnd::Verdict::kPart:
+        item.push_back(static_cast<char>(byte));
+        break;
+      case InputItemEnd::Verdict::kEnd:
+        return item;
+    }
   }
 }
 

@@ -9,7 +9,28 @@ namespace murmlix {
 
 // Skips leading blanks. A quoted item runs to the next double quote, commas and CRs included.
 // Any other runs to the first comma or CR: LF and NUL are dropped, and a CR right after an LF
-// does not end it. Reads nothing past the item's end.
+// does not end it.
+class InputItemEnd {
+ public:
+  enum class Verdict {
+    kNotPart,  // a leading blank, the opening quote, a dropped LF or NUL
+    kPart,
+    kEnd,  // the comma, CR or closing quote: nothing after it belongs to the item
+  };
+
+  // What the next byte the caller sends is to the item. Only the quoting state is kept, so an
+  // item of any length costs the same.
+  Verdict next(unsigned char byte);
+
+ private:
+  enum class State : unsigned char { kLeadingBlanks, kQuoted, kUnquoted };
+  State state_ = State::kLeadingBlanks;
+  bool after_line_feed_ = false;
+};
+
+// Reads nothing past the item's end, and holds nothing of it: for an item that is discarded.
+void skip_input_item(SerialPort& port);
+// The same, giving the item's bytes back.
 std::string read_input_item(SerialPort& port);
 
 }  // namespace murmlix

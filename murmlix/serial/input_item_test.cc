@@ -43,5 +43,68 @@ TEST(InputItemTest, ItemEndsAsTheCallerTypesItAndNothingPastItIsRead) {
   }
 }
 
+// The verdict on each byte, one letter each: '.' not part of the item, 'p' part, 'E' its end.
+TEST(InputItemTest, EachByteIsJudgedFromTheQuotingStateAlone) {
+  static_assert(sizeof(InputItemEnd) <= 2, "nothing of the item itself is kept");
+  const struct {
+    std::string_view sent;
+    std::string_view verdicts;
+  } cases[] = {
+      {"  \"a,\r\"", "...pppE"},
+      {"\"\"", ".E"},
+      {"x\"y,", "pppE"},
+      {" \t x,", ".pppE"},
+      {"a\n\0\r,"sv, "p..pE"},
+      {"\n\r\r", ".pE"},
+      {"\0\n\0\r\n\r"sv, "...p.p"},
+      {",", "E"},
+      {"\r", "E"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.sent));
+    InputItemEnd end;
+    std::string verdicts;
+    for (char byte : c.sent) {
+      switch (end.next(static_cast<unsigned char>(byte))) {
+        case InputItemEnd::Verdict::kNotPart:
+          verdicts += '.';
+          break;
+        case InputItemEnd::Verdict::kPart:
+          verdicts += 'p';
+          break;
+        case InputItemEnd::Verdict::kEnd:
+          verdicts += 'E';
+          break;
+      }
+    }
+    EXPECT_EQ(verdicts, c.verdicts);
+  }
+}
+
+TEST(InputItemTest, ASkippedItemEndsWhereAReadOneDoes) {
+  const struct {
+    std::string_view sent;
+    std::string_view unread;
+  } cases[] = {
+      {"  \"a,b\rc\"rest", "rest"},
+      {"a\n\rb\rc", "c"},
+      {"\r\n", "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.sent));
+    test::FakeEnv env;
+    env.com1.emplace();
+    for (char byte : c.sent) {
+      env.com1->arriving.push_back({Received::Kind::kByte, static_cast<unsigned char>(byte)});
+    }
+    SerialPort port(env, "COM1:");
+    skip_input_item(port);
+    std::string unread;
+    for (const Received& left : env.com1->arriving) unread.push_back(static_cast<char>(left.byte));
+    EXPECT_EQ(unread, c.unread);
+    EXPECT_EQ(env.com1->written, "") << "nothing is echoed";
+  }
+}
+
 }  // namespace
 }  // namespace murmlix

@@ -22,7 +22,7 @@ void modem_send(Context& run) {
 
 void serial_input(Context& run) {
   SerialPort port(run.env, kSerialInputDevice);
-  read_input_item(port);
+  skip_input_item(port);
   port.close();
 }
 
