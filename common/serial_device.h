@@ -20,11 +20,12 @@ struct LineSettings {
 };
 
 // The lines the other end drives. A link without modem-control lines has them all on; one that
-// the other end has closed or reset has DSR and CD off.
+// the other end has closed or reset has DSR and CD off, and hung up: they never come back on.
 struct ModemLines {
   bool cts = true;
   bool dsr = true;
   bool cd = true;
+  bool hung_up = false;
 };
 
 // One receive step: a byte, a byte that came with a parity error, or a line condition.

@@ -47,13 +47,11 @@ class SocketLine : public SerialDevice {
   void configure(const LineSettings&) override {}
   void set_control_lines(bool) override {}
 
+  // A caller who hung up before the door started, or while it waits, shows here without a write:
+  // a write into a connection only its peer has closed still succeeds.
   ModemLines modem_lines() override {
-    // A reset, or a connection closed both ways, shows on poll without waiting for a write.
-    pollfd output{output_, 0, 0};
-    if (::poll(&output, 1, 0) > 0 && (output.revents & (POLLHUP | POLLERR)) != 0) {
-      hung_up_ = true;
-    }
-    return {true, !hung_up_, !hung_up_};
+    if (!hung_up_ && other_end_gone(input_, output_)) hung_up_ = true;
+    return {true, !hung_up_, !hung_up_, hung_up_};
   }
 
   std::size_t output_queued() override {

@@ -9,10 +9,11 @@
 namespace murmlix {
 
 // Reads from input and writes to output, one socket or two descriptors of it. The socket has
-// no modem lines: they count as on until the caller closes or resets the connection, and then
-// DSR and CD are off. No line settings apply: no speed, no pacing, and all 8 bits of a byte
-// kept (a caller's UTF-8 character must not end an item on a 8Dh byte). Never a SIGPIPE; the
-// board keeps its caller: the socket is neither shut down nor closed nor flagged.
+// no modem lines: they count as on until the caller closes, shuts down or resets the connection
+// (once what it sent before is read), and then DSR and CD are off for good: hung up. No line
+// settings apply: no speed, no pacing, and all 8 bits of a byte kept (a caller's UTF-8 character
+// must not end an item on a 8Dh byte). Never a SIGPIPE; the board keeps its caller: the socket is
+// neither shut down nor closed nor flagged.
 //
 // With telnet, the socket speaks the telnet protocol as the board negotiated it, through Debian's
 // libtelnet (Device unavailable when that is not installed): an FFh sent is

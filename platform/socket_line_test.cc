@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -42,6 +43,24 @@ class SocketLineTest : public ::testing::Test {
   void reconnect() {
     for (int fd : ends_) ::close(fd);
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends_), 0);
+  }
+  // A loopback TCP connection, the door's end first.
+  void reconnect_by_tcp() {
+    for (int fd : ends_) ::close(fd);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    auto* name = reinterpret_cast<sockaddr*>(&address);
+    ASSERT_EQ(::bind(listener, name, size), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, name, &size), 0);
+    ends_[1] = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(ends_[1], name, size), 0);
+    ends_[0] = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+    ASSERT_GE(ends_[0], 0);
   }
   int door() const { return ends_[0]; }
   int caller() const { return ends_[1]; }
@@ -141,6 +160,55 @@ TEST_F(SocketLineTest, ACallerWhoHangsUpTurnsDsrAndCdOffWithoutASignal) {
     EXPECT_FALSE(lines.cd);
     EXPECT_FALSE(line->try_write('b'));
     EXPECT_EQ(test::raised_code([&] { line->try_read(); }), ErrorCode::kDeviceIoError);
+  }
+}
+
+// The caller gone before a byte is written: a write into a connection only its peer has closed
+// would succeed. What the caller sent before its end is read first (an item for E).
+TEST_F(SocketLineTest, ACallerGoneIsSeenWithoutAWriteOnceItsBytesAreRead) {
+  enum class How { kShutDown, kClosed, kTcpClosed, kTcpReset };
+  const struct {
+    const char* what;
+    How how;
+  } cases[] = {
+      {"shut down for writing", How::kShutDown},
+      {"closed", How::kClosed},
+      {"TCP, closed", How::kTcpClosed},
+      {"TCP, reset", How::kTcpReset},
+  };
+  for (const auto& c : cases) {
+    for (const std::string left : {"", "y"}) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", " << left.size() << " byte left");
+      if (c.how == How::kTcpClosed || c.how == How::kTcpReset) {
+        reconnect_by_tcp();
+      } else {
+        reconnect();
+      }
+      auto line = open_socket_line(door(), door(), false);
+      EXPECT_FALSE(line->modem_lines().hung_up);
+      if (!left.empty()) send(left);
+      if (c.how == How::kTcpReset) {
+        const linger at_once{1, 0};
+        ASSERT_EQ(::setsockopt(caller(), SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once), 0);
+      }
+      if (c.how == How::kShutDown) {
+        ASSERT_EQ(::shutdown(caller(), SHUT_WR), 0);
+      } else {
+        ::close(std::exchange(ends_[1], -1));
+      }
+      pollfd end{door(), POLLRDHUP, 0};
+      ASSERT_EQ(::poll(&end, 1, 1000), 1);
+      // A reset takes the bytes with it.
+      if (!left.empty() && c.how != How::kTcpReset) {
+        EXPECT_TRUE(line->modem_lines().dsr);
+        EXPECT_EQ(line->try_read().byte, 'y');
+      }
+      const ModemLines lines = line->modem_lines();
+      EXPECT_TRUE(lines.hung_up);
+      EXPECT_FALSE(lines.dsr);
+      EXPECT_FALSE(lines.cd);
+      EXPECT_FALSE(line->try_write('a'));
+    }
   }
 }
 

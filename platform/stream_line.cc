@@ -1,7 +1,6 @@
 #include "platform/stream_line.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,17 +13,14 @@ namespace {
 
 class StreamLine : public SerialDevice {
  public:
-  StreamLine(int input, int output) : input_(input), output_(output) {
-    struct stat status {};
-    output_is_pipe_ = ::fstat(output, &status) == 0 && S_ISFIFO(status.st_mode);
-  }
+  StreamLine(int input, int output) : input_(input), output_(output) {}
 
   void configure(const LineSettings&) override {}
   void set_control_lines(bool) override {}
 
   ModemLines modem_lines() override {
-    reader_gone();
-    return {true, !hung_up_, !hung_up_};
+    gone();
+    return {true, !hung_up_, !hung_up_, hung_up_};
   }
 
   // What the pipe took is the reader's: only a full pipe holds the output back.
@@ -32,7 +28,7 @@ class StreamLine : public SerialDevice {
 
   // Never written once the reader is gone, so no SIGPIPE either.
   bool try_write(unsigned char byte) override {
-    if (reader_gone() || !ready(output_, POLLOUT, 0)) return false;
+    if (gone() || !ready(output_, POLLOUT, 0)) return false;
     const ssize_t written = ::write(output_, &byte, 1);
     if (written == 1) return true;
     if (written < 0 && errno == EPIPE) hung_up_ = true;
@@ -54,18 +50,15 @@ class StreamLine : public SerialDevice {
   void pause(int milliseconds) override { ::poll(nullptr, 0, milliseconds); }
 
  private:
-  // A pipe whose reader is gone reports an error on its write end.
-  bool reader_gone() {
-    pollfd output{output_, 0, 0};
-    if (output_is_pipe_ && ::poll(&output, 1, 0) > 0 && (output.revents & POLLERR) != 0) {
-      hung_up_ = true;
-    }
+  // The input's writer gone (a board closes it when its caller hangs up) or the output's reader.
+  // Standard input on /dev/null, where a board gives a door only its output, never ends so.
+  bool gone() {
+    if (!hung_up_ && other_end_gone(input_, output_)) hung_up_ = true;
     return hung_up_;
   }
 
   int input_;
   int output_;
-  bool output_is_pipe_ = false;
   bool hung_up_ = false;
 };
 

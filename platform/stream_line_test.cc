@@ -14,15 +14,21 @@ namespace {
 class StreamLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    previous_ = ::signal(SIGPIPE, SIG_DFL);
+    connect();
+  }
+  void TearDown() override {
+    disconnect();
+    ::signal(SIGPIPE, previous_);
+  }
+  void connect() {
     ASSERT_EQ(::pipe(to_door_), 0);
     ASSERT_EQ(::pipe(from_door_), 0);
     ::fcntl(from_door_[0], F_SETFL, O_NONBLOCK);
-    previous_ = ::signal(SIGPIPE, SIG_DFL);
     line_ = open_stream_line(to_door_[0], from_door_[1]);
   }
-  void TearDown() override {
+  void disconnect() {
     line_.reset();
-    ::signal(SIGPIPE, previous_);
     for (int fd : {to_door_[0], to_door_[1], from_door_[0], from_door_[1]}) ::close(fd);
   }
   std::string received() {
@@ -52,17 +58,50 @@ TEST_F(StreamLineTest, BytesPassBothWaysWithAllTheirBits) {
   EXPECT_EQ(line_->try_read().byte, 'z');
 }
 
+// A board closes the door's input, or its output, when the caller hangs up.
 TEST_F(StreamLineTest, TheEndOfTheInputAndAReaderGoneAreAHangUp) {
-  ::close(std::exchange(to_door_[1], -1));
-  line_->wait_for_input(1000);
-  EXPECT_EQ(test::raised_code([&] { line_->try_read(); }), ErrorCode::kDeviceIoError);
-  EXPECT_FALSE(line_->modem_lines().cd);
+  const struct {
+    const char* what;
+    std::string_view left;  // sent before the end, still to be read
+    bool output_closed;
+  } cases[] = {
+      {"the input ended", "", false},
+      {"the input ended after a byte", "y", false},
+      {"the output's reader gone", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    disconnect();
+    connect();
+    ASSERT_EQ(::write(to_door_[1], c.left.data(), c.left.size()),
+              static_cast<ssize_t>(c.left.size()));
+    ::close(std::exchange(c.output_closed ? from_door_[0] : to_door_[1], -1));
+    if (!c.left.empty()) {
+      EXPECT_FALSE(line_->modem_lines().hung_up) << "what came before the end is read first";
+      EXPECT_EQ(line_->try_read().byte, 'y');
+    }
+    const ModemLines lines = line_->modem_lines();
+    EXPECT_TRUE(lines.hung_up);
+    EXPECT_FALSE(lines.dsr);
+    EXPECT_FALSE(lines.cd);
+    EXPECT_FALSE(line_->try_write('x')) << "and no SIGPIPE";
+    if (!c.output_closed) {
+      EXPECT_EQ(test::raised_code([&] { line_->try_read(); }), ErrorCode::kDeviceIoError);
+    }
+  }
+}
 
-  line_ = open_stream_line(to_door_[0], from_door_[1]);
+// A board that gives a door only its output leaves /dev/null on its input: no caller ends there.
+TEST_F(StreamLineTest, AnInputOnDevNullIsNoHangUp) {
+  const int null_input = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(null_input, 0);
+  line_ = open_stream_line(null_input, from_door_[1]);
+  EXPECT_FALSE(line_->modem_lines().hung_up);
+  EXPECT_TRUE(line_->try_write('x'));
+  EXPECT_EQ(received(), "x");
   EXPECT_TRUE(line_->modem_lines().dsr);
-  ::close(std::exchange(from_door_[0], -1));
-  EXPECT_FALSE(line_->try_write('x')) << "and no SIGPIPE";
-  EXPECT_FALSE(line_->modem_lines().dsr);
+  line_.reset();
+  ::close(null_input);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // end of every line, as a board does, and plays the caller at the other.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -103,6 +105,28 @@ class DoorLinesE2eTest : public ScratchDirectory {
     int ends[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     return {fds_.add(ends[0]), fds_.add(ends[1])};
+  }
+  // A loopback TCP connection, the door's end first; buffer sizes as given (0: the system's).
+  std::pair<int, int> tcp_pair(int door_sends = 0, int caller_receives = 0) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    auto* name = reinterpret_cast<sockaddr*>(&address);
+    EXPECT_EQ(::bind(listener, name, size), 0);
+    EXPECT_EQ(::listen(listener, 1), 0);
+    EXPECT_EQ(::getsockname(listener, name, &size), 0);
+    const int caller = fds_.add(::socket(AF_INET, SOCK_STREAM, 0));
+    // Before the connection, so that the window the caller offers is small from the start.
+    if (caller_receives > 0) {
+      ::setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &caller_receives, sizeof caller_receives);
+    }
+    EXPECT_EQ(::connect(caller, name, size), 0);
+    const int door = fds_.add(::accept(listener, nullptr, nullptr));
+    ::close(listener);
+    if (door_sends > 0) ::setsockopt(door, SOL_SOCKET, SO_SNDBUF, &door_sends, sizeof door_sends);
+    return {door, caller};
   }
   std::pair<int, int> terminal_pair(bool raw = true) {
     int master = -1;
@@ -441,6 +465,174 @@ TEST_F(DoorLinesE2eTest, ACallerWhoHangsUpEndsTheOptionThroughItsHandler) {
     Outcome outcome = run.get();
     EXPECT_LT(now_ms() - hung_up, c.within_ms);
     EXPECT_EQ(outcome.out, c.shown);
+  }
+}
+
+// The ways a caller is gone from a line: a reset, and a close (or a shutdown) of its end, which
+// only a reading end would see.
+void hang_up(Fds& fds, int caller, bool reset = false) {
+  if (reset) {
+    const linger at_once{1, 0};
+    ::setsockopt(caller, SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
+  }
+  fds.close(caller);
+}
+
+// A caller who hung up before C1 started: no rumor into the closed line and no success, but
+// the serial handler's lines at once, for every kind of line a caller can leave. A board that
+// gives the door only its output leaves /dev/null on its input: no caller gone there.
+TEST_F(DoorLinesE2eTest, ACallerGoneBeforeTheModemSendGetsTheSerialHandlerAtOnce) {
+  struct GoneLine {
+    std::vector<std::string> environment;
+    std::vector<Inherited> inherited = {};
+    std::string shown = kSerialHandler;
+  };
+  const std::pair<const char*, std::function<GoneLine()>> cases[] = {
+      {"DOOR32.SYS type 2, a TCP caller who closed",
+       [&] {
+         auto [door, caller] = tcp_pair();
+         hang_up(fds_, caller);
+         return GoneLine{{door32("2\r\n5\r\n")}, {{door, kHandle}}};
+       }},
+      {"fd:N, a TCP caller who reset",
+       [&] {
+         auto [door, caller] = tcp_pair();
+         hang_up(fds_, caller, true);
+         return GoneLine{{"MURMLIX_COM1=fd:5"}, {{door, kHandle}}};
+       }},
+      {"telnet:fd:N, a socket pair whose caller closed",
+       [&] {
+         auto [door, caller] = socket_pair();
+         hang_up(fds_, caller);
+         return GoneLine{{"MURMLIX_COM1=telnet:fd:5"}, {{door, kHandle}}};
+       }},
+      {"stdio, a pipe the board closed on the caller's hang-up",
+       [&] {
+         int to_door[2];
+         EXPECT_EQ(::pipe(to_door), 0);
+         ::close(to_door[1]);
+         return GoneLine{{"MURMLIX_COM1=stdio"}, {{fds_.add(to_door[0]), 0}}};
+       }},
+      {"DOOR32.SYS type 1, a terminal whose caller's side closed",
+       [&] {
+         auto [door, caller] = terminal_pair();
+         fds_.close(caller);
+         return GoneLine{{door32("1\r\n5\r\n")}, {{door, kHandle}}};
+       }},
+      {"stdio, output only, input on /dev/null",
+       [] {
+         return GoneLine{{"MURMLIX_COM1=stdio"}, {}, kRumor + "\x1A"};
+       }},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [what, make_line] : cases) {
+      SCOPED_TRACE(::testing::Message() << what << ", round " << round);
+      const GoneLine line = make_line();
+      const long start = now_ms();
+      Outcome outcome = run_murmlix({{"C1"}, false, line.environment, line.inherited});
+      EXPECT_EQ(outcome.out, line.shown);
+      EXPECT_EQ(outcome.exit_status, 0);
+      // Not after the open wait of 10 s: a line whose caller has gone never comes back.
+      EXPECT_LT(now_ms() - start, 1000);
+    }
+  }
+}
+
+// A caller who hangs up while C1's rumor waits behind the board's output, which the caller has
+// not read (a small receive buffer): the serial handler's lines as soon as the hang-up shows,
+// whether the rumor still waits for room, or the line took it and its 1Ah (their close) but the
+// caller's window was closed.
+TEST_F(DoorLinesE2eTest, ACallerWhoHangsUpInTheMiddleOfALongSendGetsTheSerialHandler) {
+  std::string long_rumor;
+  while (long_rumor.size() + kRumor.size() <= 510) long_rumor += kRumor;
+  write_file("MURMLIX.DAT", data_file_bytes(" 1", {long_rumor}));
+  constexpr int kDoorSends = 65536;
+  constexpr int kCallerReceives = 4096;
+  // How much the board's output fills such a caller's window, measured on a connection of its own.
+  const std::size_t window = [&] {
+    auto [door, caller] = tcp_pair(kDoorSends, kCallerReceives);
+    const std::string plenty(32768, '.');
+    EXPECT_EQ(::send(door, plenty.data(), plenty.size(), MSG_DONTWAIT),
+              static_cast<ssize_t>(plenty.size()));
+    pollfd arrived{caller, POLLIN, 0};
+    EXPECT_EQ(::poll(&arrived, 1, 1000), 1);
+    ::usleep(50000);  // for the rest of what fits
+    int taken = 0;
+    EXPECT_EQ(::ioctl(caller, FIONREAD, &taken), 0);
+    return static_cast<std::size_t>(taken);
+  }();
+  const struct {
+    const char* what;
+    bool terminal;
+    bool reset;        // else closed (a terminal) or shut down both ways (a socket)
+    bool window_only;  // the board's output fills the caller's window alone, else the line
+  } cases[] = {
+      {"TCP, the rumor taken, a reset", false, true, true},
+      {"TCP, the rumor taken, a shutdown", false, false, true},
+      {"TCP, the line full, a reset", false, true, false},
+      {"TCP, the line full, a shutdown", false, false, false},
+      {"a terminal full, its caller's side closed", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [door, caller] = c.terminal ? terminal_pair() : tcp_pair(kDoorSends, kCallerReceives);
+    if (c.window_only) {
+      const std::string board_output(window, '.');
+      ASSERT_EQ(::send(door, board_output.data(), board_output.size(), MSG_DONTWAIT),
+                static_cast<ssize_t>(board_output.size()));
+    } else {
+      fill(door);
+    }
+    auto run = std::async(std::launch::async, [&, door = door] {
+      return run_murmlix({{"C1"}, false, {"MURMLIX_COM1=fd:5"}, {{door, kHandle}}});
+    });
+    if (c.window_only) {
+      // Hung up once the line has taken the rumor and its 1Ah, none of which has gone out.
+      int unsent = 0;
+      for (int i = 0; i < 200 && unsent <= static_cast<int>(long_rumor.size()); ++i) {
+        ::usleep(10000);
+        ASSERT_EQ(::ioctl(door, SIOCOUTQNSD, &unsent), 0);
+      }
+      ASSERT_EQ(unsent, static_cast<int>(long_rumor.size()) + 1);
+    }
+    ASSERT_EQ(run.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    const long hung_up = now_ms();
+    if (c.terminal || c.reset) {
+      hang_up(fds_, caller, c.reset);
+    } else {
+      ASSERT_EQ(::shutdown(caller, SHUT_RDWR), 0);
+    }
+    Outcome outcome = run.get();
+    EXPECT_LT(now_ms() - hung_up, 500);
+    EXPECT_EQ(outcome.out, kSerialHandler);
+    EXPECT_EQ(outcome.exit_status, 0);
+  }
+}
+
+// A caller who half-closes once its item is sent has not hung up on E: the item is read first.
+TEST_F(DoorLinesE2eTest, ACallerWhoHalfClosesAfterItsItemStillEndsSerialInput) {
+  for (bool before_start : {true, false}) {
+    for (bool tcp : {true, false}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (tcp ? "TCP" : "socket pair")
+                   << (before_start ? ", before E starts" : ", while E waits"));
+      auto [door, caller] = tcp ? tcp_pair() : socket_pair();
+      const auto send_item = [caller = caller] {
+        write_bytes(caller, "yes\r");
+        ::shutdown(caller, SHUT_WR);
+      };
+      if (before_start) send_item();
+      auto run = std::async(std::launch::async, [door = door] {
+        return run_murmlix({{"E"}, false, {"MURMLIX_COM1=fd:5"}, {{door, kHandle}}});
+      });
+      if (!before_start) {
+        ASSERT_EQ(run.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+        send_item();
+      }
+      Outcome outcome = run.get();
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.exit_status, 0);
+    }
   }
 }
 

@@ -76,12 +76,15 @@ void SerialPort::close() {
     device_->pause(kPollMs);
   }
   device_->pause(kHangUpPauseMs);
+  // A caller who hung up meanwhile never got all of it, though the line took it.
+  if (sent_ && device_->modem_lines().hung_up) raise(ErrorCode::kDeviceTimeout);
   device_->set_control_lines(false);
   device_.reset();
 }
 
 bool SerialPort::is_on(Line line) {
   ModemLines lines = device_->modem_lines();
+  hung_up_ = lines.hung_up;
   switch (line) {
     case Line::kCts:
       return lines.cts;
@@ -95,6 +98,7 @@ bool SerialPort::is_on(Line line) {
 
 bool SerialPort::comes_on(Line line, int timeout_ms) {
   if (is_on(line)) return true;
+  if (hung_up_) return false;  // nothing to wait for
   const std::uint64_t start_step = env_.monotonic_ms() / kClockStepMs;
   for (;;) {
     const std::uint64_t now = env_.monotonic_ms();
@@ -102,6 +106,7 @@ bool SerialPort::comes_on(Line line, int timeout_ms) {
     // Never past the next step, so a wait ends as soon as the clock reaches its time-out.
     device_->pause(static_cast<int>(std::min(kPollMs, kClockStepMs - now % kClockStepMs)));
     if (is_on(line)) return true;
+    if (hung_up_) return false;
   }
 }
 
@@ -151,6 +156,7 @@ void SerialPort::queue(unsigned char byte) {
       // Taken: the wait for the next move starts here, from whatever is queued now.
       output_moved_step_ = env_.monotonic_ms() / kClockStepMs;
       queued_when_moved_ = SIZE_MAX;
+      sent_ = true;
       return;
     }
     if (!output_moving()) raise(ErrorCode::kDeviceTimeout);

@@ -2,7 +2,9 @@
 // and the ASCII-mode output. Time-outs count on a clock that moves in 55 ms steps: a wait fails
 // once the whole steps elapsed, times 55 ms, reach the time-out. A caller who stops reading or
 // hangs up never holds the node: output that makes no progress for the open wait, and DSR or CD
-// (those watched) off past its time-out while a byte is awaited, are a Device timeout.
+// (those watched) off past its time-out while a byte is awaited, are a Device timeout. A link
+// that has hung up (a socket or stream whose caller has gone) is not waited for: its DSR and CD
+// fail at once.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,7 @@ class SerialPort {
   unsigned char receive();
   // Sends 1Ah in ASCII mode, lets the queued bytes go out while the lines stay on and the line
   // takes them, then drops DTR and RTS and gives the port back. The port is unusable afterwards.
+  // Device timeout when anything was sent and the link has hung up by then.
   void close();
 
  private:
@@ -60,6 +63,8 @@ class SerialPort {
   // When the output last moved (a byte taken, or the queue shorter), and the queue then.
   std::uint64_t output_moved_step_ = 0;
   std::size_t queued_when_moved_ = SIZE_MAX;
+  bool sent_ = false;     // a byte was queued
+  bool hung_up_ = false;  // as the lines were last read: the link is gone for good
 };
 
 }  // namespace murmlix

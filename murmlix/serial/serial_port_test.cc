@@ -162,6 +162,55 @@ TEST_F(SerialPortTest, CloseStopsWaitingForTheQueueWhenALineStaysOff) {
   EXPECT_TRUE(link.released);
 }
 
+// A link whose other end has gone (a socket's caller who hung up) never comes back: DSR and CD
+// fail at once, at the open and while sending, where a line that is only off is waited for.
+TEST_F(SerialPortTest, AHungUpLinkIsNotWaitedFor) {
+  constexpr ModemLines kHungUp{.cts = true, .dsr = false, .cd = false, .hung_up = true};
+  for (std::string_view text : {"COM1: ,n,8,1,CS30,ASC", "com1: ,,,,CD1500"}) {
+    SCOPED_TRACE(text);
+    env.com1.emplace();
+    env.com1->lines = kHungUp;
+    env.clock_ms = 40;
+    EXPECT_EQ(test::raised_code([&] { SerialPort port(env, text); }), ErrorCode::kDeviceTimeout);
+    EXPECT_EQ(env.clock_ms, 40u);
+  }
+
+  env.com1.emplace();
+  env.clock_ms = 40;
+  test::FakeSerialLink& line = *env.com1;
+  line.after_write = [&] {
+    if (line.written.size() == 2) line.lines = kHungUp;
+  };
+  SerialPort port(env, "COM1: ,n,8,1,CS30,ASC");
+  EXPECT_EQ(test::raised_code([&] { port.send("hello"); }), ErrorCode::kDeviceTimeout);
+  EXPECT_EQ(line.written, "he");
+  EXPECT_EQ(env.clock_ms, 40u);
+}
+
+// Bytes the line took have not reached a caller who hung up before the close ended. A caller who
+// hangs up after E's item, with nothing sent, is no failure.
+TEST_F(SerialPortTest, CloseFailsWhenTheLinkHungUpAfterBytesWereSent) {
+  const struct {
+    std::string_view text;
+    std::string_view sent;
+    std::optional<ErrorCode> raised;
+  } cases[] = {
+      {"COM1: ,n,8,1,CS30,ASC", "hi", ErrorCode::kDeviceTimeout},
+      {"COM1: ,n,8,1,CS30,ASC", "", ErrorCode::kDeviceTimeout},
+      {"com1: ,,,,CD1500", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.text << " " << c.sent);
+    env.com1.emplace();
+    test::FakeSerialLink& line = *env.com1;
+    line.after_pause = [&] { line.lines = {.dsr = false, .cd = false, .hung_up = true}; };
+    SerialPort port(env, c.text);
+    port.send(c.sent);
+    EXPECT_EQ(test::raised_code([&] { port.close(); }), c.raised);
+    EXPECT_EQ(line.written.size(), c.sent.size() + (c.raised ? 1 : 0));
+  }
+}
+
 // A caller who stops reading: the queue never gets shorter. Each wait counts from the last byte
 // the line took, for the open wait (10 s at C1's settings).
 TEST_F(SerialPortTest, OutputThatMakesNoProgressForTheOpenWaitIsADeviceTimeout) {
