@@ -199,11 +199,13 @@ TEST_F(PtyKeyboardTest, AWakerEndsTheWaitEmptyAndTheKeysWaitForTheNextOne) {
   EXPECT_EQ(keyboard.wait_or_wake(waker[0]), "");
   drain();
 
+  // The clock read before the thread starts: however late this thread comes to its wait, the
+  // waker is written no sooner than 50 ms after.
+  const auto start = Clock::now();
   std::thread signaller([&] {
     std::this_thread::sleep_for(50ms);
     write_all(waker[1], "w");
   });
-  const auto start = Clock::now();
   EXPECT_EQ(keyboard.wait_or_wake(waker[0]), "");
   EXPECT_GE(Clock::now() - start, 50ms) << "it blocked until the waker";
   signaller.join();

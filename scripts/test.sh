@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, as CI does:
 #   scripts/test.sh            every test (the cluster load test too where GlusterFS is installed)
-#   scripts/test.sh --quick    leaves out the tests labelled slow or cluster
+#   scripts/test.sh --quick    leaves out the tests labelled slow or cluster, and fails any test
+#                              left that takes over 2 s
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -13,7 +14,26 @@ if [ -n "$unlabelled" ]; then
   exit 1
 fi
 if [ "${1:-}" = "--quick" ]; then
-  ctest --test-dir build --output-on-failure -j "$(nproc)" -LE 'slow|cluster'
+  # A quick test that takes seconds of its own holds up every loop: it fails the run, named with
+  # its time, until it is made faster or labelled slow.
+  quick_limit_s=2
+  results=$(mktemp)
+  trap 'rm -f "$results"' EXIT
+  status=0
+  ctest --test-dir build --output-on-failure -j "$(nproc)" -LE 'slow|cluster' | tee "$results" ||
+    status=$?
+  over_limit=$(awk -v limit="$quick_limit_s" '
+    match($0, /Test +#[0-9]+: [^ ]+/) && $NF == "sec" && $(NF - 1) + 0 > limit {
+      name = substr($0, RSTART, RLENGTH)
+      sub(/^Test +#[0-9]+: /, "", name)
+      printf "  %s  %s s\n", name, $(NF - 1)
+    }' "$results")
+  if [ -n "$over_limit" ]; then
+    printf 'test.sh: quick tests over %s s (make them faster or label them slow):\n%s\n' \
+      "$quick_limit_s" "$over_limit" >&2
+    status=1
+  fi
+  exit "$status"
 else
   ctest --test-dir build --output-on-failure -j "$(nproc)"
 fi

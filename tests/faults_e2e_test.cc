@@ -32,6 +32,7 @@
 #include "testing/scratch_directory.h"
 #include "tests/board_operations.h"
 #include "tests/brisko_report.h"
+#include "tests/fast_clock.h"
 #include "tests/process.h"
 
 namespace murmlix::test {
@@ -397,17 +398,20 @@ TEST_F(FaultsE2eTest, AFlushThatFailsFailsTheSavesAndNothingElse) {
 // calls come first; a reader's third is the old output's check, which a replaced old output
 // passes: the version that replaced it is replaced in turn.
 TEST_F(FaultsE2eTest, AFileReplacedUnderItsNameIsLookedUpAgain) {
-  auto stale = [](int after, int count) {
-    return Fault{.name = std::to_string(count) + " stale lock calls after " + std::to_string(after),
-                 .environment = {"LD_PRELOAD=" STALE_HANDLES_PATH,
-                                 "STALE_LOCKS_AFTER=" + std::to_string(after),
-                                 "STALE_LOCKS=" + std::to_string(count)}};
+  // On the fast clock: the pauses between lookups take 127 ms a row that gives up.
+  auto stale_handles = [](const std::string& calls, int after, int count) {
+    std::vector<std::string> environment = fast_clock(STALE_HANDLES_PATH);
+    environment.push_back("STALE_" + calls + "_AFTER=" + std::to_string(after));
+    environment.push_back("STALE_" + calls + "=" + std::to_string(count));
+    return environment;
   };
-  auto stale_lookups = [](int after, int count) {
+  auto stale = [&](int after, int count) {
+    return Fault{.name = std::to_string(count) + " stale lock calls after " + std::to_string(after),
+                 .environment = stale_handles("LOCKS", after, count)};
+  };
+  auto stale_lookups = [&](int after, int count) {
     return Fault{.name = std::to_string(count) + " stale lookups after " + std::to_string(after),
-                 .environment = {"LD_PRELOAD=" STALE_HANDLES_PATH,
-                                 "STALE_LOOKUPS_AFTER=" + std::to_string(after),
-                                 "STALE_LOOKUPS=" + std::to_string(count)}};
+                 .environment = stale_handles("LOOKUPS", after, count)};
   };
   const int allowed = kLookupsOfAReplacedFile - 1;  // the last lookup finds it whole
   const std::string one = data_file_bytes("1", {"r1"});

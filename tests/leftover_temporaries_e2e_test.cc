@@ -70,6 +70,13 @@ class LeftoverTemporariesE2eTest : public ScratchDirectory {
     fs::last_write_time(name, fs::file_time_type::clock::now() - std::chrono::minutes(1));
     return name;
   }
+  // The entries besides the data file and brisko's output.
+  static Names left_by_killed_writers() {
+    Names left = entries();
+    std::erase(left, "murmlix.ans");
+    std::erase(left, "MURMLIX.DAT");
+    return left;
+  }
   static void remove_all_but_the_data_file() {
     for (const std::string& name : entries()) {
       if (name != "MURMLIX.DAT") fs::remove(name);
@@ -201,9 +208,7 @@ TEST_F(LeftoverTemporariesE2eTest, WritersKilledAnywhereLeaveFilesTheNextRunsRec
     usleep(static_cast<useconds_t>(delay_us(random)));
     kill(brisko, SIGKILL);
     waitpid(brisko, nullptr, 0);
-    Names left = entries();
-    std::erase(left, "murmlix.ans");
-    std::erase(left, "MURMLIX.DAT");
+    const Names left = left_by_killed_writers();
     // Each killed writer took the first name free: none is reclaimed within seconds.
     Names expected;
     for (std::size_t k = 0; k < left.size(); ++k) {
@@ -213,7 +218,8 @@ TEST_F(LeftoverTemporariesE2eTest, WritersKilledAnywhereLeaveFilesTheNextRunsRec
     killed_with_temporary = static_cast<int>(left.size());
   }
   EXPECT_GT(killed_with_temporary, 0) << "no run was killed with its temporary: shows nothing";
-  sleep(6);
+  // The leftovers grow old enough to reclaim: their writers are long gone.
+  for (const std::string& name : left_by_killed_writers()) written_a_minute_ago(name);
   for (int run = 0; run == 0 || (run < 200 && entries().size() > 2); ++run) {
     ASSERT_EQ(run_brisko({}).exit_status, 0);
   }

@@ -84,6 +84,41 @@ bool shows_prompt(TerminalSession& credits) {
   return false;
 }
 
+// The credits' fades take a fraction of their time there; what they send stays the same.
+std::vector<std::string> on_fast_clock(std::vector<std::string> environment) {
+  for (const std::string& change : fast_clock()) environment.push_back(change);
+  return environment;
+}
+
+struct CreditsRun {
+  bool prompt = false;
+  int exit_status = -1;  // once a key was typed at the prompt
+  std::string output;
+};
+
+// The credits in a terminal of each environment, all at once, each read by a thread of its own.
+std::vector<CreditsRun> credits_at_once(const std::vector<std::vector<std::string>>& environments) {
+  // Started before any thread is: a child of a threaded process may find a lock held.
+  std::vector<std::unique_ptr<TerminalSession>> sessions;
+  for (const std::vector<std::string>& environment : environments) {
+    sessions.push_back(std::make_unique<TerminalSession>(
+        std::vector<std::string>{MURMLIX_PATH, "K"}, environment, 30, 80));
+  }
+  std::vector<CreditsRun> runs(sessions.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < sessions.size(); ++i) {
+    threads.emplace_back([&, i] {
+      TerminalSession& credits = *sessions[i];
+      runs[i].prompt = shows_prompt(credits);
+      credits.type("x");
+      runs[i].exit_status = credits.wait_exit(10000);
+      runs[i].output = credits.output();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  return runs;
+}
+
 class TerminalEntriesE2eTest : public ScratchDirectory {};
 
 TEST_F(TerminalEntriesE2eTest, TheEditorIsDrawnWithWhatEachTerminalHas) {
@@ -142,7 +177,8 @@ TEST_F(TerminalEntriesE2eTest, ATerminalThatCannotPlaceTheCursorGetsTheHandlersL
 
 // A pseudo-terminal nobody gave a size: both screens take it as large enough.
 TEST_F(TerminalEntriesE2eTest, ATerminalOfUnsetSizeServesTheEditorAndTheCreditsAlike) {
-  TerminalSession credits({MURMLIX_PATH, "K"}, terminal_named("xterm-256color"), 0, 0);
+  TerminalSession credits({MURMLIX_PATH, "K"}, on_fast_clock(terminal_named("xterm-256color")), 0,
+                          0);
   EXPECT_TRUE(shows_prompt(credits)) << credits.output().substr(0, 200);
   credits.type("x");
   EXPECT_EQ(credits.wait_exit(10000), 0);
@@ -161,30 +197,9 @@ TEST_F(TerminalEntriesE2eTest, NoPaletteChangeIsLeftAfterTheCredits) {
     bool own_palette;
   } cases[] = {{"rxvt-unicode", false}, {"rxvt-unicode-256color", false}, {"jfbterm", false},
                {"kon", false},          {"xterm-256color", true},         {"linux", true}};
-  // All at once, each in a thread of its own that reads its terminal: each fades in real time.
-  struct Run {
-    bool prompt = false;
-    int exit_status = -1;
-    std::string output;
-  };
-  std::vector<Run> runs(std::size(cases));
-  // Started before any thread is: a child of a threaded process may find a lock held.
-  std::vector<std::unique_ptr<TerminalSession>> sessions;
-  for (const auto& c : cases) {
-    sessions.push_back(std::make_unique<TerminalSession>(
-        std::vector<std::string>{MURMLIX_PATH, "K"}, terminal_named(c.term), 30, 80));
-  }
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    threads.emplace_back([&, i] {
-      TerminalSession& credits = *sessions[i];
-      runs[i].prompt = shows_prompt(credits);
-      credits.type("x");
-      runs[i].exit_status = credits.wait_exit(10000);
-      runs[i].output = credits.output();
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+  std::vector<std::vector<std::string>> environments;
+  for (const auto& c : cases) environments.push_back(on_fast_clock(terminal_named(c.term)));
+  const std::vector<CreditsRun> runs = credits_at_once(environments);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(cases[i].term);
     const std::string& output = runs[i].output;
@@ -200,20 +215,28 @@ TEST_F(TerminalEntriesE2eTest, NoPaletteChangeIsLeftAfterTheCredits) {
 }
 
 TEST_F(TerminalEntriesE2eTest, TheCreditsUseTheColoursAndScreensEachTerminalHas) {
+  std::vector<const Entry*> coloured;
+  std::vector<std::vector<std::string>> environments;
   for (const Entry& entry : kEntries) {
-    SCOPED_TRACE(name_of(entry));
-    std::vector<std::string> environment = terminal_named(entry.term, entry.true_colour);
-    for (const std::string& change : fast_clock()) environment.push_back(change);
-    TerminalSession credits({MURMLIX_PATH, "K"}, environment, 30, 80);
-    if (!entry.colours) {
-      EXPECT_EQ(credits.wait_exit(), 0);
-      EXPECT_EQ(credits.output(), kHandler) << "fewer than 8 colours";
+    const std::vector<std::string> environment =
+        on_fast_clock(terminal_named(entry.term, entry.true_colour));
+    if (entry.colours) {
+      coloured.push_back(&entry);
+      environments.push_back(environment);
       continue;
     }
-    ASSERT_TRUE(shows_prompt(credits)) << credits.output().substr(0, 200);
-    credits.type("x");
-    EXPECT_EQ(credits.wait_exit(10000), 0);
-    const std::string& output = credits.output();
+    SCOPED_TRACE(name_of(entry));
+    TerminalSession credits({MURMLIX_PATH, "K"}, environment, 30, 80);
+    EXPECT_EQ(credits.wait_exit(), 0);
+    EXPECT_EQ(credits.output(), kHandler) << "fewer than 8 colours";
+  }
+  const std::vector<CreditsRun> runs = credits_at_once(environments);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Entry& entry = *coloured[i];
+    SCOPED_TRACE(name_of(entry));
+    const std::string& output = runs[i].output;
+    ASSERT_TRUE(runs[i].prompt) << output.substr(0, 200);
+    EXPECT_EQ(runs[i].exit_status, 0);
     EXPECT_EQ(sends(output, "38;2;"), entry.true_colour);
     EXPECT_EQ(sends(output, "\x1b[?1049h"), entry.alternate_screen);
     const bool own_palette =

@@ -165,6 +165,11 @@ TEST_F(LineEditorTest, CtrlNPadsTheLineToEightyColumnsAndStartsTheNext) {
       {"an empty line", "\x0e", 2, blanks, "", "", "Currently on Line #2    "},
       {"a colour alone: the sequence and 80 blanks", "\v6nn\x0e", 2, "\x1b[0;32m" + blanks, "", "",
        "Currently on Line #2    "},
+      // A sequence taken back counts no more: the blanks make 80 columns of what stays.
+      {"a colour taken back, then a letter", "ab\v2yn\bc\x0e", 2, "abc" + blanks.substr(3), "", "",
+       "Currently on Line #2    "},
+      {"the later of two colours taken back, then a letter", "a\v2yn\v7yy\bb\x0e", 2,
+       "a\x1b[0;1;33mb" + blanks.substr(2), "", "", "Currently on Line #2    "},
       {"line 3",
        "a\x0e"
        "b\x0e",
