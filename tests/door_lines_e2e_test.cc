@@ -420,8 +420,10 @@ TEST_F(DoorLinesE2eTest, ACallerWhoStopsReadingReleasesTheNodeAfterTheOpenWait) 
   std::vector<std::future<std::pair<Outcome, long>>> runs;
   for (const auto& c : cases) {
     runs.push_back(std::async(std::launch::async, [&c] {
+      std::vector<std::string> environment = fast_clock();
+      environment.insert(environment.end(), c.environment.begin(), c.environment.end());
       const long start = now_ms();
-      Outcome outcome = run_murmlix({{"C1"}, false, c.environment, c.inherited});
+      Outcome outcome = run_murmlix({{"C1"}, false, environment, c.inherited});
       return std::pair(outcome, now_ms() - start);
     }));
   }
@@ -430,8 +432,8 @@ TEST_F(DoorLinesE2eTest, ACallerWhoStopsReadingReleasesTheNodeAfterTheOpenWait) 
     auto [outcome, elapsed_ms] = runs[i].get();
     EXPECT_EQ(outcome.out, kSerialHandler);
     // Counted in whole 55 ms steps of the clock from the step the last byte went in.
-    EXPECT_GE(elapsed_ms, 10000 - 55);
-    EXPECT_LT(elapsed_ms, 14000);
+    EXPECT_GE(elapsed_ms, real_ms(10000 - 55));
+    EXPECT_LT(elapsed_ms, real_ms(10000) + 4000);
   }
   ::tcflow(stopped, TCOON);
 }
