@@ -74,27 +74,32 @@ const std::vector<Race> kRaces = {
 
 bool strace_traces() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
 
-// Starts command in its own process group, in directory, its output to the file out.
+// Starts command in its own process group, in directory, its output to the file out. Everything
+// the child needs is made before the fork: the checker thread may hold a lock meanwhile.
 pid_t start(const std::vector<std::string>& command, const fs::path& directory,
             const fs::path& out) {
+  std::vector<std::string> environment = {"LC_ALL=C", "MURMLIX_COM1=/nonexistent/com1"};
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  std::vector<char*> args, envp;
+  for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int printed = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const pid_t child = fork();
   if (child == 0) {
     setpgid(0, 0);
-    const int in = open("/dev/null", O_RDONLY);
-    const int printed = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || printed < 0 || dup2(in, 0) < 0 || dup2(printed, 1) < 0 || dup2(printed, 2) < 0 ||
         chdir(directory.c_str()) != 0) {
       _exit(126);
     }
-    setenv("LC_ALL", "C", 1);
-    setenv("MURMLIX_COM1", "/nonexistent/com1", 1);
-    std::vector<char*> args;
-    for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
+    execvpe(args[0], args.data(), envp.data());
     _exit(127);
   }
   setpgid(child, child);
+  close(in);
+  close(printed);
   return child;
 }
 
