@@ -79,6 +79,12 @@ bool strace_traces() { return std::system("strace -qq -o /dev/null true >/dev/nu
 pid_t start(const std::vector<std::string>& command, const fs::path& directory,
             const fs::path& out) {
   std::vector<std::string> environment = {"LC_ALL=C", "MURMLIX_COM1=/nonexistent/com1"};
+#ifdef MURMLIX_SANITIZED
+  // The leak checker cannot run under strace's ptrace, and fails the run at its end.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                        ":detect_leaks=0");
+#endif
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
   std::vector<char*> args, envp;
   for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
