@@ -97,19 +97,41 @@ bool looks_past_its_name() {
   return (now.tv_nsec >> 10) % kLookingPastEvery == 0;
 }
 
-// Removes the temporary at path if nobody holds it.
-Reclaimed reclaim(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid()) return errno == ENOENT ? Reclaimed::kNothingThere : Reclaimed::kKept;
-  struct stat opened;
-  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return Reclaimed::kKept;
-  if (opened.st_mtime + kLeftAloneSeconds > ::time(nullptr)) return Reclaimed::kKept;
-  // Held by us until it is gone, a writer that made it a moment ago cannot take it meanwhile;
-  // where the file system keeps no locks nobody can tell a leftover, and nothing is removed.
-  if (attempt_lock(fd.get(), F_RDLCK, kWriterByte) != LockAttempt::kTaken) return Reclaimed::kKept;
+// 0 when path names the file of that device and inode, else why not: ENOENT when it names another.
+// Async-signal-safe.
+int name_check(const char* path, dev_t device, ino_t inode) noexcept {
   struct stat named;
-  const bool removed = ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
-                       named.st_ino == opened.st_ino && ::unlink(path.c_str()) == 0;
+  if (::lstat(path, &named) != 0) return errno;
+  return named.st_dev == device && named.st_ino == inode ? 0 : ENOENT;
+}
+
+// Opens for writing the file a handle (O_PATH) holds, through /proc: that file itself, so nothing
+// put at its name meanwhile is opened. Without /proc nothing is opened by name either.
+UniqueFd reopen_for_writing(int handle) {
+  char through[32] = "/proc/self/fd/";
+  constexpr std::size_t kPrefix = sizeof "/proc/self/fd/" - 1;
+  *std::to_chars(through + kPrefix, through + sizeof through - 1, handle).ptr = '\0';
+  return UniqueFd(::open(through, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+// Removes the temporary at path if nobody holds it. Only a regular file is ever opened: the name
+// is held without an open first, so a device or FIFO put there is looked at and left.
+Reclaimed reclaim(const std::string& path) {
+  UniqueFd handle(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!handle.valid()) return errno == ENOENT ? Reclaimed::kNothingThere : Reclaimed::kKept;
+  struct stat found;
+  if (::fstat(handle.get(), &found) != 0 || !S_ISREG(found.st_mode)) return Reclaimed::kKept;
+  if (found.st_mtime + kLeftAloneSeconds > ::time(nullptr)) return Reclaimed::kKept;
+  // The exclusive lock takes a descriptor open for writing: another user's leftover stays.
+  UniqueFd fd = reopen_for_writing(handle.get());
+  handle.reset();
+  if (!fd.valid()) return Reclaimed::kKept;
+  // Exclusive, so a writer that made it a moment ago cannot take it meanwhile, and no other
+  // reclaimer acts on it until it is gone; under it the name can go to no other file. Where the
+  // file system keeps no locks nobody can tell a leftover, and nothing is removed.
+  if (attempt_lock(fd.get(), F_WRLCK, kWriterByte) != LockAttempt::kTaken) return Reclaimed::kKept;
+  const bool removed =
+      name_check(path.c_str(), found.st_dev, found.st_ino) == 0 && ::unlink(path.c_str()) == 0;
   (void)attempt_lock(fd.get(), F_UNLCK, kWriterByte);  // before the close, as every lock here
   return removed ? Reclaimed::kRemoved : Reclaimed::kKept;
 }
@@ -135,6 +157,7 @@ bool leftover_name(std::string_view name, std::string_view prefix) {
 TemporaryFile::TemporaryFile(const std::string& target) {
   const std::string prefix = directory_of(target) + name_prefix(target);
   EndingSignalsHeld held;
+  int last_failure = EEXIST;
   for (int k = 0, retries = 0; k < kMostNames; ++k) {
     std::string path = prefix + std::to_string(k);
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
@@ -142,14 +165,17 @@ TemporaryFile::TemporaryFile(const std::string& target) {
       if (errno == EACCES || errno == EPERM || errno == EROFS) {
         throw EntryRefused(error_code_for_errno(errno), Location::of(__FILE__, __LINE__));
       }
-      if (errno != EEXIST) raise_errno(errno);
+      // Any other failure may be this name's alone, as an entry a cluster file system lost
+      // track of: the next name serves.
+      last_failure = errno;
       // A leftover's name is taken again at once; another writer may win it meanwhile.
-      if (retries++ < kMostNames && reclaim(path) != Reclaimed::kKept) --k;
+      if (errno == EEXIST && retries++ < kMostNames && reclaim(path) != Reclaimed::kKept) --k;
       continue;
     }
     // Where the file system keeps no locks, nobody can take our file for a leftover either.
     if (attempt_lock(fd.get(), F_WRLCK, kWriterByte) == LockAttempt::kHeldByOther ||
         !still_linked(fd.get(), created_)) {
+      last_failure = EEXIST;
       continue;  // a cleaner has it, taking it for a leftover of a writer stopped long: the next
     }
     register_unfinished(path, created_);
@@ -166,7 +192,9 @@ TemporaryFile::TemporaryFile(const std::string& target) {
     }
     return;
   }
-  raise_errno(EEXIST);
+  // Every name taken: no directory entry is left for the new version.
+  if (last_failure == EEXIST) raise(ErrorCode::kTooManyFiles);
+  raise_errno(last_failure);
 }
 
 // The lock is let go by the close: by then the file is gone from the temporaries' names, and no
@@ -175,7 +203,7 @@ TemporaryFile::TemporaryFile(const std::string& target) {
 TemporaryFile::~TemporaryFile() {
   if (path_.empty()) return;
   unfinished = 0;
-  ::unlink(path_.c_str());  // still ours: the lock keeps every cleaner from it
+  if (name_check(path_.c_str(), created_.st_dev, created_.st_ino) == 0) ::unlink(path_.c_str());
 }
 
 int TemporaryFile::close_for_writing() {
@@ -187,6 +215,12 @@ int TemporaryFile::close_for_writing() {
 }
 
 int TemporaryFile::rename_over(const std::string& target) {
+  // Our lock keeps every reclaimer from our file; should the name lead to another file all the
+  // same (a lock the file system lost), ours is lost, and the other writer's is never renamed.
+  if (const int error = name_check(path_.c_str(), created_.st_dev, created_.st_ino); error != 0) {
+    errno = error;
+    return -1;
+  }
   if (::rename(path_.c_str(), target.c_str()) != 0) return -1;
   unfinished = 0;
   path_.clear();
@@ -216,9 +250,7 @@ void remove_unfinished_temporary() noexcept {
   if (unfinished == 0) return;
   // Interrupted after its rename, the writer no longer owns the name: another writer may have
   // taken it since.
-  struct stat named;
-  if (::lstat(unfinished_path, &named) == 0 && named.st_dev == unfinished_device &&
-      named.st_ino == unfinished_inode) {
+  if (name_check(unfinished_path, unfinished_device, unfinished_inode) == 0) {
     ::unlink(unfinished_path);
   }
 }

@@ -4,6 +4,8 @@
 // included. So a temporary nobody locks and nobody has written for a few seconds is a leftover,
 // wherever its writer ran, and the next writer that comes to its name reclaims it: no directory
 // is read to find one, and no more of them exist for a target than writers ran at once.
+// Whoever removes or renames one does it holding the lock, exclusive, and having found under it
+// that the name still leads to the file locked; so nobody ever takes a file that is not his.
 #pragma once
 
 #include <sys/stat.h>
@@ -25,8 +27,10 @@ class EntryRefused : public Failure {
 
 class TemporaryFile {
  public:
-  // Creates and locks a new temporary beside target, reclaiming the leftovers on its way.
-  // EntryRefused when the directory takes no new file.
+  // Creates and locks a new temporary beside target, reclaiming the leftovers on its way; a name
+  // that cannot be created for any other cause than a refusal is passed over like a taken one.
+  // EntryRefused when the directory takes no new file; Too many files when every name is taken,
+  // else the failure of the last name's creation.
   explicit TemporaryFile(const std::string& target);
   // Removes the file unless it was renamed.
   ~TemporaryFile();
@@ -40,7 +44,8 @@ class TemporaryFile {
   // Closes the descriptor written through, which reports what a file system could not store,
   // and keeps the lock on the file until the rename. Returns close(2)'s result.
   int close_for_writing();
-  // Renames the file over target, atomically, and lets go of it. Returns rename(2)'s result.
+  // Renames the file over target, atomically, and lets go of it. Returns rename(2)'s result, or
+  // -1 with errno ENOENT, renaming nothing, when its name no longer leads to it.
   int rename_over(const std::string& target);
 
  private:

@@ -8,10 +8,11 @@ set -euo pipefail
 # dependencies; libtinfo-dev reads terminal capabilities, ncurses-term has the entries the tests
 # draw on; libtelnet-dev speaks telnet to a board's caller (murmlix loads its libtelnet2), and
 # inetutils-telnet is the real client the tests call a board with; xvfb, xterm, imagemagick
-# (import) and xfonts-base (its fixed font) let a test watch the credits in a real xterm.
+# (import) and xfonts-base (its fixed font) let a test watch the credits in a real xterm; strace
+# holds racing writers each at one step.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev faketime libvterm-dev groff-base man-db
           dpkg-dev file libtinfo-dev ncurses-term libtelnet-dev inetutils-telnet xvfb xterm
-          imagemagick xfonts-base)
+          imagemagick xfonts-base strace)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 elif [ "${1:-}" = "--lint" ]; then

@@ -361,6 +361,33 @@ TEST_F(FaultsE2eTest, EveryFaultGivesItsAnswerAndLosesNothing) {
       /*on_tiny_disk=*/false);
 }
 
+// A client cut off from a replica may leave a name that answers "not connected" to every
+// lookup on every mount: a temporary's first name so is passed over like a taken one.
+TEST_F(FaultsE2eTest, ATemporarysNameAClusterLostIsPassedOver) {
+  const Fault lost{.name = "first temporary names lost",
+                   .environment = {"LD_PRELOAD=" LOST_ENTRIES_PATH,
+                                   "LOST_ENTRIES=.murmlix.ans.0:.murmlixs.ans.0:.MURMLIX.DAT.0"}};
+  const std::string one = data_file_bytes("1", {"r1"});
+  const Files old_outputs = {{kData, one}, {kRumorOutput, kOldRumorOutput}};
+  run_rows(
+      {
+          {lost, kR, old_outputs, exactly(kBanner), {{kRumorOutput, "\r\nr1"}}},
+          {lost, kBrisko, old_outputs, exactly(kBriskoBanner), {{kRumorOutput, "\r\nr1"}}},
+          {lost,
+           kL,
+           {{kData, one}, {kListing, kOldListing}},
+           exactly(kBanner),
+           {{kListing, listing_of({"r1"})}}},
+          {lost, kN, {{kData, one}}, exactly(kResetLine), {{kData, kSix}}},
+          {lost,
+           kSave,
+           {{kData, one}},
+           editor_ends("Rumor SAVED..."),
+           {{kData, data_file_bytes(" 2", {"r1", kStored})}}},
+      },
+      /*on_tiny_disk=*/false);
+}
+
 // The sysop's saves are on disk before they are reported done; the logon paths never wait for
 // the disk, so a disk that cannot flush does not stop them.
 TEST_F(FaultsE2eTest, AFlushThatFailsFailsTheSavesAndNothingElse) {

@@ -16,6 +16,7 @@
 // as on two machines, with the same checks.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -541,6 +542,67 @@ TEST_F(LoadTest, ReadersAloneNeverRefuseEachOther) {
   EXPECT_EQ(refusals(), 0);
   EXPECT_TRUE(sightings_.empty());
   EXPECT_EQ(read_file(places_[0] / "MURMLIX.DAT"), data_file_bytes("6", default_rumors()));
+}
+
+// Logons killed at any moment leave their temporaries, which the logons around them come to by
+// the dozen at once, 5 s later, to reclaim: none of them takes a live writer's file, so a caller
+// is never shown an empty murmlix.ans, and only the killed runs fail.
+TEST_F(LoadTest, LogonsKilledAmongManyNeverEmptyTheOutput) {
+  constexpr int kLogonLoops = 63;
+  constexpr std::int64_t kLoadNs = 60'000'000'000;
+  const std::int64_t deadline = now() + kLoadNs;
+  std::vector<std::vector<NodeRun>> loop_runs(kLogonLoops);
+  std::atomic<bool> watching = true;
+  int empty_reads = 0, reads = 0, killed = 0;
+  {
+    std::vector<std::jthread> loops;
+    for (int loop = 0; loop < kLogonLoops; ++loop) {
+      loops.emplace_back([&, loop] {
+        while (now() < deadline) loop_runs[loop].push_back(run_one(Kind::kBrisko, 0));
+      });
+    }
+    loops.emplace_back([&] {
+      std::minstd_rand random(1);
+      std::uniform_int_distribution<int> delay_us(0, 3000);
+      for (; now() < deadline; ++killed) {
+        Command command;
+        command.argv = {BRISKO_PATH};
+        command.directory = places_[0];
+        command.environment_changes = {"LC_ALL=C", "TZ=UTC"};
+        command.on_start = [&](pid_t pid) {
+          std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+          ::kill(pid, SIGKILL);
+        };
+        (void)run_command(command);
+      }
+    });
+    std::jthread watcher([&] {
+      while (watching) {
+        const Read read = read_named(path_of(0, Watched::kRumorOutput));
+        ++reads;
+        if (read.error != 0) {
+          errors_.push_back(std::string("murmlix.ans unreadable: ") + std::strerror(read.error));
+        } else if (read.bytes.empty()) {
+          ++empty_reads;
+        } else if (const Finding finding = check_rumor_output(read.bytes, 0);
+                   !finding.error.empty()) {
+          errors_.push_back("murmlix.ans: " + finding.error);
+        }
+      }
+    });
+    for (std::jthread& loop : loops) loop.join();
+    watching = false;
+  }
+  for (const std::vector<NodeRun>& runs : loop_runs) {
+    runs_.insert(runs_.end(), runs.begin(), runs.end());
+  }
+  std::printf(
+      "%d logon loops and one killing its runs in %.1f s: %zu runs, %d killed, %d reads "
+      "of murmlix.ans, %d empty\n",
+      kLogonLoops, static_cast<double>(now()) / 1e9, runs_.size(), killed, reads, empty_reads);
+  EXPECT_EQ(empty_reads, 0);
+  expect_no_faults();
+  EXPECT_EQ(refusals(), 0);
 }
 
 // The board's directory on a cluster file system, mounted twice as two machines would mount it:

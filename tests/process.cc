@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -34,6 +35,30 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return result;
 }
 
+// Starts a program without copying this process: fork copies the whole address space under a
+// lock its other threads' faults wait for, which holds many threads running programs at once to
+// a few hundred runs a second. -1 when it cannot be started.
+pid_t spawn(const Command& command, char** argv, char** envp, int input, int out, int err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!command.directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, command.directory.c_str());
+  }
+  if (command.input.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  }
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  // Nothing but the three standard streams, whatever the test runner left open.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 }  // namespace
 
 long now_ms() {
@@ -53,7 +78,10 @@ Outcome run_command(const Command& command) {
       pipe2(err_pipe, O_CLOEXEC) != 0) {
     return {};
   }
-  pid_t pid = fork();
+  // Descriptors to pass on, close or limit need code of ours between the fork and the exec.
+  const bool plain = command.inherited.empty() && command.closed.empty() && command.limits.empty();
+  pid_t pid = plain ? spawn(command, argv.data(), envp.data(), in_pipe[0], out_pipe[1], err_pipe[1])
+                    : fork();
   if (pid == 0) {
     // Out of the way of the numbers below, until those are free.
     constexpr int kParked = 1000;
@@ -88,6 +116,15 @@ Outcome run_command(const Command& command) {
     }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
+  }
+  if (pid < 0) {  // as a program that could not be run
+    for (int descriptor :
+         {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
+      close(descriptor);
+    }
+    Outcome outcome;
+    outcome.exit_status = 127;
+    return outcome;
   }
   if (command.on_start) command.on_start(pid);
   close(in_pipe[0]);
