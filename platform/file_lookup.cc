@@ -1,13 +1,16 @@
 #include "platform/file_lookup.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <memory>
 
 #include "common/error.h"
@@ -55,31 +58,64 @@ bool trusted_link(const std::string& path, const struct stat& link) {
   return link.st_uid == holder.st_uid;
 }
 
-// A file system without a block device of its own (network, cluster and FUSE mounts, and tmpfs
-// or overlayfs too) may ask its servers again at every lookup of a name: there the file found is
-// opened through the handle held, at the cost of a walk through /proc, which a local file
-// system's lookup undercuts.
-bool lookups_may_cost_round_trips(const struct stat& status) { return major(status.st_dev) == 0; }
+// Linux 7.2's openat2 flag that opens a name only when it leads to a regular file, refusing
+// anything else unopened with EFTYPE; older headers lack both (then the values of most
+// architectures, x86 and Arm among them).
+#ifdef OPENAT2_REGULAR
+constexpr std::uint64_t kOnlyRegularFile = OPENAT2_REGULAR;
+#else
+constexpr std::uint64_t kOnlyRegularFile = std::uint64_t{1} << 32;
+#endif
+#ifdef EFTYPE
+constexpr int kWrongFileType = EFTYPE;
+#else
+constexpr int kWrongFileType = 134;
+#endif
 
-// Opens what find_file found: through its handle where that saves a lookup and /proc has it,
-// else by name (created with O_CREAT in flags when missing). The handle is let go either way.
-UniqueFd open_found(const FoundFile& file, int flags) {
-  // O_NONBLOCK changes nothing for a regular file; it keeps a FIFO put there from blocking.
-  flags |= O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  if (file.handle && file.handle->valid() && lookups_may_cost_round_trips(*file.status)) {
+// Opens path, or creates it with O_CREAT in flags, only as a regular file; never through a link.
+// EINVAL or ENOSYS where the kernel or the file system cannot.
+UniqueFd open_only_regular(const std::string& path, int flags) {
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW) | kOnlyRegularFile;
+  how.mode = (flags & O_CREAT) != 0 ? kNewFileMode : 0;
+  return UniqueFd(
+      static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how)));
+}
+
+// Creates the file a name was to lead to, and opens nothing else: whatever was put there since is
+// the caller's to look up again.
+UniqueFd create_new(const std::string& path, int flags) {
+  UniqueFd fd(::open(path.c_str(), flags | O_CREAT | O_EXCL, kNewFileMode));
+  if (!fd.valid() && errno == EEXIST) raise_replaced(ENOENT);
+  return fd;
+}
+
+// Through the handle the lookup took (/proc/self/fd/N), which nothing put under the name since
+// can take the place of. The handle stays with the file found, for a second open of it. Without
+// /proc, or without a descriptor to spare for both, the handle is let go and the name serves.
+UniqueFd open_through_handle(const FoundFile& file, int flags) {
+  if (file.handle && file.handle->valid()) {
     char through[32] = "/proc/self/fd/";
     constexpr std::size_t kPrefix = sizeof "/proc/self/fd/" - 1;
     *std::to_chars(through + kPrefix, through + sizeof through - 1, file.handle->get()).ptr = '\0';
     UniqueFd fd(::open(through, flags & ~O_CREAT));
-    const int error = errno;
+    if (fd.valid() || (errno != ENOENT && errno != EMFILE && errno != ENFILE)) return fd;
     file.handle->reset();
-    // Without /proc, or without a descriptor to spare for both, the name serves.
-    if (fd.valid() || (error != ENOENT && error != EMFILE && error != ENFILE)) {
-      errno = error;
-      return fd;
-    }
   }
-  if (file.handle) file.handle->reset();
+  return UniqueFd(::open(file.path.c_str(), flags | O_NOFOLLOW, kNewFileMode));
+}
+
+// A file system without a block device of its own (network, cluster and FUSE mounts, and tmpfs
+// or overlayfs too) may ask its servers again at every lookup of a name: there the file found is
+// opened through the handle held. Elsewhere the name is opened again, as only a regular file; a
+// local lookup costs less than /proc's walk, some 20 us a run (most of it at a process's first
+// use of /proc). Where the kernel cannot, the name is opened as before, its type checked after.
+UniqueFd open_found(const FoundFile& file, int flags) {
+  if (file.status && major(file.status->st_dev) == 0) return open_through_handle(file, flags);
+  if (file.handle) file.handle->reset();  // a descriptor to spare
+  UniqueFd fd = open_only_regular(file.path, flags);
+  if (fd.valid() || (errno != EINVAL && errno != ENOSYS)) return fd;
+  if (!file.status) return create_new(file.path, flags);
   return UniqueFd(::open(file.path.c_str(), flags | O_NOFOLLOW, kNewFileMode));
 }
 
@@ -133,8 +169,11 @@ FoundFile find_file(const std::string& directory, std::string_view name) {
 
 OpenedFile open_regular(const FoundFile& file, int flags) {
   if (file.status && !S_ISREG(file.status->st_mode)) raise(ErrorCode::kPathFileAccessError);
-  UniqueFd fd = open_found(file, flags);
+  if (!file.status && (flags & O_CREAT) == 0) raise_errno(ENOENT);
+  // O_NONBLOCK changes nothing for a regular file; it keeps a FIFO met by name from blocking.
+  UniqueFd fd = open_found(file, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (!fd.valid()) {
+    if (errno == kWrongFileType) raise(ErrorCode::kPathFileAccessError);
     // Found a moment ago, so it was renamed over or removed since.
     if (errno == ENOENT && file.status) raise_replaced(errno);
     raise_errno(errno);

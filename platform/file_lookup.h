@@ -1,7 +1,9 @@
 // Finding and opening the files of the board's directory, which other users (a door's user, or
 // anybody in a world-writable directory) may share: a link is followed only when it can be
 // trusted, and nothing but a regular file is ever opened, so a planted FIFO cannot hang a logon
-// and a planted device is never opened.
+// and a planted device is never opened, also when one is swapped in between the lookup and the
+// open. Except in a window open_regular's fallbacks leave: there the name is opened again, and a
+// FIFO or device put there in between is opened (without blocking) before it is refused.
 #pragma once
 
 #include <sys/stat.h>
@@ -18,8 +20,9 @@ namespace murmlix {
 struct FoundFile {
   std::string path;                   // where the name leads, links followed
   std::optional<struct stat> status;  // lstat of path; none when nothing is there yet
-  // The file found, held without being opened (O_PATH) until open_regular opens it, so that a
-  // network file system's client is not sent to its servers for the name once more.
+  // The file found, held without being opened (O_PATH), so that open_regular can open it without
+  // a lookup of the name that something else may have taken meanwhile, and without sending a
+  // network file system's client to its servers once more. Let go once the name serves instead.
   std::shared_ptr<UniqueFd> handle;
 };
 
@@ -36,9 +39,14 @@ struct OpenedFile {
 };
 
 // Opens what find_file found, or with O_CREAT in flags creates it when it is missing (also when
-// it went meanwhile), without following a link and without blocking. Path/File access error for
-// anything but a regular file: a device find_file saw is refused before any open, a FIFO or
-// device put there since after a non-blocking one. FileReplaced when the file found is gone.
+// it went meanwhile), without following a link and without blocking, and opens nothing else.
+// Where a lookup may be a round trip (no device of its own: network, cluster and FUSE mounts,
+// tmpfs, overlayfs) the file found is opened through its handle (/proc/self/fd/N). Elsewhere the
+// name is opened again, as what it leads to now, with openat2's OPENAT2_REGULAR (Linux 7.2),
+// which refuses anything but a regular file unopened. The window: where /proc or a descriptor to
+// spare for the handle's open is missing, and on a local disk under an older kernel, the name is
+// opened as it is. Path/File access error for anything but a regular file, found so or put there
+// since. FileReplaced when the file found is gone, or another was put where none was (look again).
 OpenedFile open_regular(const FoundFile& file, int flags);
 
 // FileReplaced when path no longer names the file opened: renamed over or removed since.

@@ -1,11 +1,17 @@
 #include "platform/file_lookup.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -162,6 +168,90 @@ TEST_F(FileLookupTest, RefusesAFifoOrALinkPutInPlaceOfTheFileFound) {
   EXPECT_EQ(test::raised_code([&] { open_regular(found, O_RDWR | O_CREAT); }),
             ErrorCode::kPathFileAccessError);
   EXPECT_FALSE(fs::exists("elsewhere")) << "nothing is created through the link";
+}
+
+// Whether an open was reported for watch of inotify since the last call; other watches' events,
+// such as the end of one whose file was removed, are let go.
+bool opened_since(int inotify, int watch) {
+  bool opened = false;
+  alignas(inotify_event) char events[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+  for (ssize_t n; (n = ::read(inotify, events, sizeof events)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      opened = opened || (event->wd == watch && (event->mask & IN_OPEN) != 0);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return opened;
+}
+
+// Whether the kernel refuses, unopened, to open anything but a regular file when asked to
+// (openat2's OPENAT2_REGULAR, Linux 7.2): without, a local disk's open by name has a window.
+bool kernel_opens_only_regular_files() {
+  open_how how{};
+  how.flags = O_RDONLY | O_CLOEXEC | (std::uint64_t{1} << 32);
+  const long fd = ::syscall(SYS_openat2, AT_FDCWD, "/dev/null", &how, sizeof how);
+  if (fd >= 0) ::close(static_cast<int>(fd));
+  return fd < 0 && errno == 134;  // EFTYPE
+}
+
+// A FIFO or a device put under the name between the lookup and the open is never opened: a
+// device's open can have effects of its own (a tape rewinds, a modem line rises). Where the file
+// system has a device of its own the name is refused; on tmpfs, which has none, as FUSE has not,
+// the file found is opened, which stays under another name or was removed.
+TEST_F(FileLookupTest, NothingPutUnderTheNameSinceTheLookupIsOpened) {
+  std::vector<std::string> directories;
+  if (kernel_opens_only_regular_files()) directories.emplace_back(".");
+  char shm[] = "/dev/shm/file_lookup_test.XXXXXX";
+  const bool on_tmpfs = ::mkdtemp(shm) != nullptr;
+  if (on_tmpfs) directories.emplace_back(shm);
+  if (directories.empty()) GTEST_SKIP() << "a kernel before 7.2 and no tmpfs at /dev/shm";
+  // One for the whole test: closing one waits for the kernel to let go of its watches.
+  UniqueFd opens(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_TRUE(opens.valid());
+  for (const std::string& directory : directories) {
+    struct stat holder;
+    ASSERT_EQ(::stat(directory.c_str(), &holder), 0);
+    const std::string expected = major(holder.st_dev) == 0 ? "found" : "refused";
+    for (const bool device : {false, true}) {
+      if (device && ::geteuid() != 0) continue;  // only root makes device nodes
+      for (const bool kept : {true, false}) {
+        for (const int flags : {O_RDONLY, O_RDWR | O_CREAT}) {
+          SCOPED_TRACE(directory + (device ? ": device" : ": FIFO") +
+                       (kept ? ", found file kept" : ", found file removed") +
+                       ((flags & O_CREAT) != 0 ? ", creating" : ""));
+          const std::string name = directory + "/MURMLIX.DAT";
+          const std::string other = directory + "/kept";
+          write_file(name, "found");
+          const FoundFile found = find_file(directory, "MURMLIX.DAT");
+          ASSERT_EQ(kept ? ::rename(name.c_str(), other.c_str()) : ::unlink(name.c_str()), 0);
+          // A copy of /dev/null: harmless to open, should the test fail.
+          ASSERT_EQ(device ? ::mknod(name.c_str(), S_IFCHR | 0666, ::makedev(1, 3))
+                           : ::mkfifo(name.c_str(), 0666),
+                    0);
+          const int watch = ::inotify_add_watch(opens.get(), name.c_str(), IN_OPEN);
+          ASSERT_GE(watch, 0);
+
+          std::string outcome;
+          try {
+            OpenedFile opened = open_regular(found, flags);
+            char bytes[16];
+            const ssize_t n = ::read(opened.fd.get(), bytes, sizeof bytes);
+            outcome.assign(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
+          } catch (const FileReplaced&) {
+            outcome = "replaced";
+          } catch (const Failure& failure) {
+            outcome = failure.code() == ErrorCode::kPathFileAccessError ? "refused" : "failed";
+          }
+          EXPECT_FALSE(opened_since(opens.get(), watch)) << "opened, then " << outcome;
+          EXPECT_EQ(outcome, expected);
+          fs::remove(name);
+          fs::remove(other);
+        }
+      }
+    }
+  }
+  if (on_tmpfs) fs::remove_all(shm);
 }
 
 TEST_F(FileLookupTest, CreatesAFileThatWentSinceItWasFound) {

@@ -1,8 +1,9 @@
 /* Preloaded into a program, tells on standard error of every regular file it closes while a lock
    is still held on it: a FUSE file system may drop such a lock only after close returns, when
    another machine's next run would still find the file held. A close that leaves the open file
-   to another descriptor of it drops nothing, and is not told of; nor is the lock of a temporary's
-   writer on its byte of its own, which no check looks at once the file is renamed. */
+   to another descriptor of it drops nothing, and is not told of; nor is the close of a handle that
+   opened nothing (O_PATH), which reaches neither the locks nor the file system, nor the lock of a
+   temporary's writer on its byte of its own, which no check looks at once the file is renamed. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -23,8 +24,9 @@ static int still_locked(int fd, char* path, size_t size) {
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   const ssize_t n = readlink(link, path, size - 1);
   struct stat status;
-  if (n <= 0 || path[0] != '/' || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-      status.st_nlink == 0) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (n <= 0 || path[0] != '/' || flags < 0 || (flags & O_PATH) || fstat(fd, &status) != 0 ||
+      !S_ISREG(status.st_mode) || status.st_nlink == 0) {
     return 0;
   }
   path[n] = '\0';
