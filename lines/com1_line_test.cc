@@ -118,5 +118,20 @@ TEST(RunSettingsTest, TheSettingsComeFromTheEnvironment) {
   ::unsetenv("MURMLIX_TELNET");
 }
 
+// The manual page's ENVIRONMENT is made from the rows: a kind without its entry, or one naming
+// another variable or form, would leave a line boards can choose undocumented.
+TEST(Com1KindsTest, EveryKindASettingNamesHasAManualEntryShowingItsVariableAndForm) {
+  for (const Com1Kind& kind : com1_kinds()) {
+    if (kind.variable.empty()) continue;
+    SCOPED_TRACE(std::string(kind.variable) + "=" + std::string(kind.form));
+    EXPECT_NE(kind.manual.find(std::string(kind.variable) + (kind.form.empty() ? "" : "=")),
+              std::string_view::npos);
+    EXPECT_NE(kind.manual.find(kind.form), std::string_view::npos);
+    if (kind.telnet_form) {
+      EXPECT_NE(kind.manual.find("telnet:"), std::string_view::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace murmlix
