@@ -1,7 +1,6 @@
 // The quick program: a random rumor into murmlix.ans and a banner, for batch files that pass
 // no option word. Its command line is ignored.
 #include <string>
-#include <utility>
 
 #include "build_config.h"
 #include "platform/posix_env.h"
@@ -19,7 +18,7 @@ int main() {
   murmlix::RunSettings settings = murmlix::read_run_settings();
   murmlix::PosixTerminal terminal(settings.terminal);
   murmlix::LineConsole console(terminal);
-  murmlix::PosixEnv env(std::move(settings), ".");
+  murmlix::PosixEnv env(".");
   try {
     murmlix::write_rumor_output(env, murmlix::random_pick(env));
     murmlix::print_line(console.model(), std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") +

@@ -17,6 +17,7 @@ murmlix_arrows(build_config HEADERS build_config.h)
 murmlix_arrows(common)
 murmlix_arrows(terminal USES common)
 murmlix_arrows(platform USES common terminal)
+murmlix_arrows(lines USES common platform)
 murmlix_arrows(terminfo_capabilities HEADERS platform/terminfo_capabilities.h platform/terminal_quirks.h
                USES common)
 murmlix_arrows(store USES common)

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "common/ascii.h"
 #include "murmlix/options.h"
+#include "murmlix/options_test_support.h"
 #include "murmlix/screens.h"
 #include "murmlix/traps.h"
 #include "testing/fake_env.h"
@@ -56,7 +59,9 @@ Outcome run_word(std::string_view word, test::FakeEnv env = {}) {
 }
 
 TEST(DispatchTest, WordsThatMatchNothingPrintOnlyTheClosingBanner) {
-  for (std::string_view word : {"R ", "RL", "R L", "C", "C2", "\tR", "X", "II", "r"}) {
+  const std::string unknown = test::unknown_option_word();
+  for (std::string_view word : std::initializer_list<std::string_view>{"R ", "RL", "R L", "C", "C2",
+                                                                       "\tR", unknown, "II", "r"}) {
     Outcome outcome = run_word(word);
     EXPECT_EQ(outcome.console, closing_banner() + "\n") << word;
     EXPECT_TRUE(outcome.env.files.empty()) << word;
@@ -114,6 +119,29 @@ TEST(DispatchTest, EachOptionWritesOnlyTheBoardFilesItsRowNames) {
     }
     EXPECT_EQ(changed & ~option.writes, 0u);
     EXPECT_EQ(fake.env.files.size(), before.size());
+  }
+}
+
+// What the table says an option reads is what it opens: the end-to-end tests of the data file
+// pick their operations by it.
+TEST(DispatchTest, EachOptionOpensOnlyTheBoardFilesItsRowSaysItReads) {
+  for (const Option& option : options()) {
+    SCOPED_TRACE(std::string(option.word) + ", " + std::string(option.does));
+    test::FakeRun fake;
+    // A caller on COM1 (its modem lines on) who has typed an item: C1 and E run to their end.
+    fake.env.com1.emplace();
+    for (char byte : std::string_view("item\r")) {
+      fake.env.com1->arriving.push_back({Received::Kind::kByte, static_cast<unsigned char>(byte)});
+    }
+    test::queue_keys(fake.keyboard, "typed\rs");
+    run_trapped(fake.context, [&] { dispatch(fake.context, option.word); });
+    unsigned opened = kNoBoardFile;
+    for (const std::string& name : fake.env.opened) {
+      for (const BoardFile& file : kBoardFiles) {
+        if (ascii_upper(name) == ascii_upper(file.name)) opened |= file.file;
+      }
+    }
+    EXPECT_EQ(opened, option.reads);
   }
 }
 

@@ -57,8 +57,7 @@ struct Board<test::FakeEnv> {
 // that only the Env is told of.
 class PosixBoard {
  public:
-  explicit PosixBoard(const std::string& directory)
-      : env{RunSettings{}, directory}, directory_(directory) {}
+  explicit PosixBoard(const std::string& directory) : env{directory}, directory_(directory) {}
   PosixEnv env;
   void set_up() {
     if (directory_ != ".") {

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
+#include "common/error.h"
 #include "platform/clock.h"
-#include "platform/com1_line.h"
 #include "platform/output_file.h"
 #include "platform/shared_file.h"
 #include "platform/temporary_file.h"
@@ -44,18 +44,13 @@ void PosixEnv::sleep_ms(int ms) {
   }
 }
 
-// With nothing chosen, the first UART, unless the kernel uses that as its console.
 std::unique_ptr<SerialDevice> PosixEnv::open_serial() {
-  constexpr std::chrono::seconds kCallerStallLimit{10};
-  bool on_console = false;
-  std::unique_ptr<SerialDevice> line =
-      open_com1(settings_.com1, "/dev/ttyS0", "/proc/consoles", &on_console);
-  if (on_console && console_ != nullptr) console_->bound_stalls(kCallerStallLimit);
-  return line;
+  if (!open_com1_) raise(ErrorCode::kDeviceUnavailable);
+  return open_com1_();
 }
 
 Env& posix_env() {
-  static PosixEnv env{RunSettings{}, "."};
+  static PosixEnv env{"."};
   return env;
 }
 

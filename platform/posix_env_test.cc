@@ -243,7 +243,7 @@ TEST_F(PosixEnvTest, TheFilesAreThoseOfTheBoardsDirectory) {
   std::filesystem::create_directory("board");
   write_file("board/murmlix.dat", "old");
   write_file("MURMLIX.DAT", "not the board's");
-  PosixEnv env(RunSettings{}, "board");
+  PosixEnv env("board");
   EXPECT_EQ(read_all(*env.open_shared("MURMLIX.DAT", kReader)), "old");
   env.open_shared("NEW.DAT", kWriter);
   std::unique_ptr<OutputFile> shared = env.replace_shared("Murmlix.Dat");

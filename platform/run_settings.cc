@@ -1,90 +1,91 @@
 #include "platform/run_settings.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdlib>
-#include <utility>
 
 namespace murmlix {
-
-std::optional<int> descriptor_number(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > INT_MAX) return std::nullopt;
-  }
-  return static_cast<int>(value);
-}
-
 namespace {
 
-std::optional<std::string> variable(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return value;
-}
-
-// HOST:PORT, an IPv6 host in brackets; nullopt without a host or with a port outside 1 to 65535.
-std::optional<std::pair<std::string, int>> host_and_port(std::string_view text) {
-  std::string_view host;
-  if (text.starts_with('[')) {
-    const std::size_t close = text.find(']');
-    if (close == std::string_view::npos || text.substr(close + 1, 1) != ":") return std::nullopt;
-    host = text.substr(1, close - 1);
-    text.remove_prefix(close + 1);
-  } else {
-    const std::size_t colon = text.find(':');
-    host = text.substr(0, colon);
-    text.remove_prefix(colon == std::string_view::npos ? text.size() : colon);
-  }
-  const std::optional<int> port =
-      descriptor_number(text.substr(std::min<std::size_t>(1, text.size())));
-  if (host.empty() || !port || *port < 1 || *port > 65535) return std::nullopt;
-  return std::pair(std::string(host), *port);
-}
-
-Com1Choice named_com1(std::string_view named) {
-  using Kind = Com1Choice::Kind;
-  if (named == "stdio") return {Kind::kStandardStreams, {}};
-  const bool telnet = named.starts_with("telnet:fd:") || named.starts_with("telnet:tcp:");
-  if (telnet) named.remove_prefix(7);
-  if (named.starts_with("tcp:")) {
-    const auto address = host_and_port(named.substr(4));
-    if (!address) return {Kind::kUnusable, {}};
-    return {
-        .kind = Kind::kDoorPort, .path = address->first, .telnet = telnet, .port = address->second};
-  }
-  if (!named.starts_with("fd:")) return {Kind::kDevice, std::string(named)};
-  const std::optional<int> descriptor = descriptor_number(named.substr(3));
-  if (!descriptor) return {Kind::kUnusable, {}};
-  return {Kind::kDescriptor, "", *descriptor, telnet};
-}
+constexpr Setting kSettings[] = {
+    {"MURMLIX_COM1", [](RunSettings& s) -> std::optional<std::string>& { return s.com1.com1; }, "",
+     ""},
+    {"MURMLIX_TELNET", [](RunSettings& s) -> std::optional<std::string>& { return s.com1.telnet; },
+     R"man(\fBMURMLIX_TELNET=yes\fP, \fBMURMLIX_TELNET=no\fP
+Whether COM1 speaks telnet, for every line: when unset, a DOOR32.SYS type 2
+socket and the
+.B telnet:
+forms do and every other line does not.
+Set it where the board's line is not what its type says:
+.B no
+for a type 2 socket the board relays as plain bytes (the board then doubles
+FFh towards the caller itself),
+.B yes
+for the caller's own telnet socket on the standard streams.
+Only a socket speaks telnet:
+.B yes
+with a terminal or pipes fails as without a device, and so does any value
+but these two.
+To tell which a board needs, show a rumor holding the byte FFh (a blank in
+code page 437): the caller sees one blank with the right setting, and two
+blanks, or neither that blank nor the character after it, with the wrong one.
+)man",
+     ""},
+    {"MURMLIX_DOOR32", [](RunSettings& s) -> std::optional<std::string>& { return s.com1.door32; },
+     "", ""},
+    {"TERM", [](RunSettings& s) -> std::optional<std::string>& { return s.terminal.term; },
+     R"man(.BR TERM ", " COLORTERM
+The terminal the editor and the credits draw on, as its terminfo entry
+describes it: bright colours, blinking, the cursor, auto\-wrap, the alternate
+screen and the palette are used only where the entry has them.
+Unset, or naming no entry, it is taken for an ANSI\-BBS terminal (cursor
+moves, erases and the colours of ANSI.SYS).
+.B COLORTERM=truecolor
+or
+.B 24bit
+means 24\-bit colour.
+Only these two options and the clear of
+.B I
+read them.
+)man",
+     ""},
+    {"COLORTERM",
+     [](RunSettings& s) -> std::optional<std::string>& { return s.terminal.colorterm; }, "", ""},
+    {"LC_ALL", [](RunSettings& s) -> std::optional<std::string>& { return s.terminal.lc_all; },
+     R"man(.BR LC_ALL ", " LC_CTYPE ", " LANG
+The character set of the console.
+When the first of them that is set names a UTF-8 codeset (such as
+.B en_US.UTF-8
+or
+.BR C.utf8 ),
+code page 437 glyphs are written as UTF-8, whether or not that locale is
+installed, and a character typed in UTF-8 on that terminal is taken as its
+code page 437 byte (one that code page 437 lacks is ignored); otherwise
+glyphs go out as raw code page 437 bytes, as BBS terminals expect, and typed
+bytes are taken as they come, as are keys from a pipe.
+The files always hold code page 437 bytes.
+)man",
+     R"man(.BR LC_ALL ", " LC_CTYPE ", " LANG
+As for
+.BR murmlix (1):
+with a UTF-8 codeset the console gets UTF-8, otherwise raw code page 437
+bytes; the file always holds code page 437 bytes.
+)man"},
+    {"LC_CTYPE", [](RunSettings& s) -> std::optional<std::string>& { return s.terminal.lc_ctype; },
+     "", ""},
+    {"LANG", [](RunSettings& s) -> std::optional<std::string>& { return s.terminal.lang; }, "", ""},
+};
 
 }  // namespace
 
-Com1Choice choose_com1(const char* door32, const char* com1, const char* telnet) {
-  using Kind = Com1Choice::Kind;
-  Com1Choice choice;
-  if (door32 != nullptr) {
-    choice = {Kind::kDropFile, door32, -1, std::nullopt};
-  } else if (com1 != nullptr) {
-    choice = named_com1(com1);
-  }
-  if (telnet == nullptr) return choice;
-  // A misspelt answer fails as a misspelt line does: a guess either way garbles every FFh.
-  const std::string_view answer = telnet;
-  if (answer != "yes" && answer != "no") return {Kind::kUnusable, {}};
-  choice.telnet = answer == "yes";
-  return choice;
-}
+std::span<const Setting> settings() { return kSettings; }
 
 RunSettings read_run_settings() {
-  return {choose_com1(std::getenv("MURMLIX_DOOR32"), std::getenv("MURMLIX_COM1"),
-                      std::getenv("MURMLIX_TELNET")),
-          {variable("TERM"), variable("COLORTERM"), variable("LC_ALL"), variable("LC_CTYPE"),
-           variable("LANG")}};
+  RunSettings read;
+  for (const Setting& setting : kSettings) {
+    if (const char* value = std::getenv(std::string(setting.name).c_str())) {
+      setting.field(read) = value;
+    }
+  }
+  return read;
 }
 
 }  // namespace murmlix

@@ -1,42 +1,23 @@
 // What a run takes from its environment, read once at the start of each program's main and
 // handed to the adapters, so that no adapter reads the environment itself: the line COM1, the
-// terminal's names and the locale.
+// terminal's names and the locale. Every variable is a row of settings(), with its entry in the
+// manual pages: a new setting is a field here and its row.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace murmlix {
 
-// Which line COM1 is, as MURMLIX_DOOR32 and MURMLIX_COM1 name it, and whether it speaks telnet,
-// as MURMLIX_TELNET says.
-struct Com1Choice {
-  enum class Kind {
-    kDefaultDevice,    // neither set: the first UART, unless it is the kernel's console
-    kDevice,           // MURMLIX_COM1=PATH: a tty by its path
-    kDropFile,         // MURMLIX_DOOR32=PATH: the connection a DOOR32.SYS file names
-    kStandardStreams,  // MURMLIX_COM1=stdio: read descriptor 0, write descriptor 1
-    kDescriptor,       // MURMLIX_COM1=fd:N or telnet:fd:N: one inherited descriptor
-    kDoorPort,         // MURMLIX_COM1=tcp:HOST:PORT or telnet:tcp:HOST:PORT: the board listens
-    kUnusable,         // a form without its number, host or port; MURMLIX_TELNET not yes or no
-  };
-  Kind kind = Kind::kDefaultDevice;
-  std::string path;     // kDevice, kDropFile; kDoorPort: the host, without an IPv6's brackets
-  int descriptor = -1;  // kDescriptor
-  // MURMLIX_TELNET's answer for every line when it is set; otherwise the telnet: forms speak
-  // it, and a drop file's type decides (nullopt: type 2 does).
-  std::optional<bool> telnet = false;
-  int port = 0;  // kDoorPort
-  bool operator==(const Com1Choice&) const = default;
+// The variables that choose COM1, each nullopt when unset; lines/com1_line.h reads them.
+struct Com1Settings {
+  std::optional<std::string> door32;  // MURMLIX_DOOR32: a DOOR32.SYS file, which wins
+  std::optional<std::string> com1;    // MURMLIX_COM1: the line's path or form
+  std::optional<std::string> telnet;  // MURMLIX_TELNET: yes or no, for every line
+  bool operator==(const Com1Settings&) const = default;
 };
-
-// door32, com1 and telnet are the variables' values, nullptr when unset. A drop file wins.
-Com1Choice choose_com1(const char* door32, const char* com1, const char* telnet = nullptr);
-
-// A descriptor's number as the environment and drop files write it: decimal digits only, no
-// sign, at most INT_MAX.
-std::optional<int> descriptor_number(std::string_view text);
 
 // The variables the terminal is judged by, each nullopt when unset: an empty value is set, and
 // the readers tell the two apart where the environment's conventions do.
@@ -50,9 +31,22 @@ struct TerminalSettings {
 };
 
 struct RunSettings {
-  Com1Choice com1;
+  Com1Settings com1;
   TerminalSettings terminal;
 };
+
+// One variable: where its value goes, and what the manual pages say of it (troff, without the
+// .TP that starts an entry; empty where the entry of an earlier row names it too, and for the
+// variables that name COM1's line, whose entries are its kinds', lines/com1_line.h).
+struct Setting {
+  std::string_view name;
+  std::optional<std::string>& (*field)(RunSettings& settings);
+  std::string_view murmlix_manual;
+  std::string_view brisko_manual;  // empty: brisko's page does not name it
+};
+
+// In the manual pages' order.
+std::span<const Setting> settings();
 
 // From this process's environment.
 RunSettings read_run_settings();

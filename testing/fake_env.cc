@@ -132,6 +132,7 @@ std::string* FakeEnv::find(std::string_view name) {
 }
 
 std::unique_ptr<RandomFile> FakeEnv::open_shared(std::string_view name, FileMode mode) {
+  opened.emplace_back(name);
   count_operation();
   const std::string key = ascii_upper(name);
   if (directories.contains(key) || (mode != FileMode::kReadDenyWrite && read_only.contains(key))) {

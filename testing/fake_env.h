@@ -46,7 +46,8 @@ class FakeEnv : public Env {
   Single time_of_day = 0;
   std::uint64_t clock_ms = 0;
   std::optional<FakeSerialLink> com1;
-  std::vector<std::string> swept;  // the names remove_leftovers_of was given
+  std::vector<std::string> swept;   // the names remove_leftovers_of was given
+  std::vector<std::string> opened;  // the names open_shared was given, in order
   // The next file operation (open, read, write, flush, commit, remove) counted from 1 that fails.
   std::optional<int> fail_at;
   ErrorCode fail_with = ErrorCode::kDiskFull;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "murmlix/options_test_support.h"
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/board_operations.h"
@@ -77,7 +78,11 @@ TEST_F(ClosedDescriptorsE2eTest, EveryOperationBehavesAsWithDevNull) {
                                      "c\rs"));
   operations.push_back(editor_typing("A abort", "xyz\ra"));
   operations.push_back({"usage", {MURMLIX_PATH}, "", kNoBoardFile, kNoBoardFile});
-  operations.push_back({"unknown word", {MURMLIX_PATH, "X"}, "", kNoBoardFile, kNoBoardFile});
+  operations.push_back({"unknown word",
+                        {MURMLIX_PATH, murmlix::test::unknown_option_word()},
+                        "",
+                        kNoBoardFile,
+                        kNoBoardFile});
   for (const Operation& operation : operations) {
     for (int descriptor : {0, 1, 2}) {
       SCOPED_TRACE(operation.name + ", descriptor " + std::to_string(descriptor) + " closed");

@@ -1,5 +1,5 @@
 // libtelnet through the door's calls: what reaches the handler as the caller's data.
-#include "platform/telnet_library.h"
+#include "lines/telnet_library.h"
 
 #include <gtest/gtest.h>
 

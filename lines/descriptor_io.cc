@@ -1,4 +1,4 @@
-#include "platform/descriptor_io.h"
+#include "lines/descriptor_io.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

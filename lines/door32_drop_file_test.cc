@@ -1,4 +1,4 @@
-#include "platform/door32_drop_file.h"
+#include "lines/door32_drop_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The device on a pseudo-terminal, as a BBS hands one to a door. Never a real serial port.
-#include "platform/posix_serial_device.h"
+#include "lines/posix_serial_device.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

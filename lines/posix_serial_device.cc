@@ -1,4 +1,4 @@
-#include "platform/posix_serial_device.h"
+#include "lines/posix_serial_device.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "common/error.h"
-#include "platform/descriptor_io.h"
+#include "lines/descriptor_io.h"
 #include "platform/terminal_mode.h"
 #include "platform/unique_fd.h"
 

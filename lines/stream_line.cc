@@ -1,4 +1,4 @@
-#include "platform/stream_line.h"
+#include "lines/stream_line.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "common/error.h"
-#include "platform/descriptor_io.h"
+#include "lines/descriptor_io.h"
 
 namespace murmlix {
 namespace {

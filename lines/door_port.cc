@@ -1,4 +1,4 @@
-#include "platform/door_port.h"
+#include "lines/door_port.h"
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "common/error.h"
-#include "platform/socket_line.h"
+#include "lines/socket_line.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {

@@ -1,4 +1,4 @@
-#include "platform/telnet_library.h"
+#include "lines/telnet_library.h"
 
 #include <dlfcn.h>
 

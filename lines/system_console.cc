@@ -1,4 +1,4 @@
-#include "platform/system_console.h"
+#include "lines/system_console.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

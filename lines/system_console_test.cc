@@ -1,6 +1,6 @@
 // The kernel's list of consoles comes from a file of the test's own, and a pseudo-terminal stands
 // in for the default COM1: the real console is never looked at.
-#include "platform/system_console.h"
+#include "lines/system_console.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/com1_line.h"
+#include "lines/com1_line.h"
 #include "testing/raised_code.h"
 #include "testing/scratch_directory.h"
 
@@ -119,8 +119,8 @@ TEST_F(SystemConsoleTest, TheDefaultComOneIsRefusedUnopenedWhenItIsAnEnabledCons
     OpenWatch watch(tty_path_);
     std::unique_ptr<SerialDevice> device;
     const std::optional<ErrorCode> raised = test::raised_code([&] {
-      device =
-          open_com1(choose_com1(nullptr, c.named ? tty_path_.c_str() : nullptr), tty_path_, kList);
+      device = open_com1(choose_com1(nullptr, c.named ? tty_path_.c_str() : nullptr),
+                         {tty_path_, kList});
     });
     EXPECT_EQ(raised, c.opens ? std::nullopt : std::optional(ErrorCode::kDeviceUnavailable));
     EXPECT_EQ(device != nullptr, c.opens);

@@ -1,5 +1,5 @@
 // The stream line on pipes, as a board that runs its doors on pipes joins them to the caller.
-#include "platform/stream_line.h"
+#include "lines/stream_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The socket line on a local socket pair: the test is the caller at the other end.
-#include "platform/socket_line.h"
+#include "lines/socket_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

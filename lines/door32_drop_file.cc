@@ -1,4 +1,4 @@
-#include "platform/door32_drop_file.h"
+#include "lines/door32_drop_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/run_settings.h"
+#include "lines/com1_line.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {

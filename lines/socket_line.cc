@@ -1,4 +1,4 @@
-#include "platform/socket_line.h"
+#include "lines/socket_line.h"
 
 #include <linux/sockios.h>
 #include <poll.h>
@@ -11,8 +11,8 @@
 #include <string>
 
 #include "common/error.h"
-#include "platform/descriptor_io.h"
-#include "platform/telnet_library.h"
+#include "lines/descriptor_io.h"
+#include "lines/telnet_library.h"
 
 namespace murmlix {
 namespace {
