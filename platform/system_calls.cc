@@ -41,6 +41,7 @@ constexpr SystemCalls kSystemCalls = {
     .unlink = [](const char* path) { return ::unlink(path); },
     .getdents64 = [](int fd, void* buffer,
                      size_t size) { return ::syscall(SYS_getdents64, fd, buffer, size); },
+    .nanosleep = [](const timespec* pause, timespec* left) { return ::nanosleep(pause, left); },
 };
 
 // Set before any code runs, static constructors too.

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 struct open_how;
 
@@ -42,6 +43,8 @@ struct SystemCalls {
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);
   long (*getdents64)(int fd, void* buffer, size_t size);
+  // The pause before a name is looked up again.
+  int (*nanosleep)(const timespec* pause, timespec* left);
 };
 
 // The system's own calls.
