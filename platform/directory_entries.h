@@ -4,11 +4,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "platform/system_calls.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {
@@ -17,10 +16,10 @@ namespace murmlix {
 // opened.
 template <typename Visit>
 bool for_each_entry(const std::string& directory, Visit&& visit) {
-  UniqueFd entries(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd entries(system_calls.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (!entries.valid()) return false;
   alignas(dirent64) char buffer[4096];
-  for (long size; (size = ::syscall(SYS_getdents64, entries.get(), buffer, sizeof buffer)) > 0;) {
+  for (long size; (size = system_calls.getdents64(entries.get(), buffer, sizeof buffer)) > 0;) {
     for (long offset = 0; offset < size;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
       offset += entry->d_reclen;

@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "platform/errno_error.h"
+#include "platform/system_calls.h"
 
 namespace murmlix {
 namespace {
@@ -35,7 +36,7 @@ flock lock_request(short type, ByteRange range) noexcept {
 
 LockAttempt attempt_lock(int fd, short type, ByteRange range) noexcept {
   flock request = lock_request(type, range);
-  if (::fcntl(fd, F_OFD_SETLK, &request) == 0) return LockAttempt::kTaken;
+  if (system_calls.lock(fd, F_OFD_SETLK, &request) == 0) return LockAttempt::kTaken;
   return errno == EAGAIN || errno == EACCES ? LockAttempt::kHeldByOther : LockAttempt::kFailed;
 }
 
@@ -54,7 +55,7 @@ bool try_lock(int fd, short type, ByteRange range) {
 bool locked_by_other(int fd, ByteRange range) {
   // Asking for a write lock finds a lock of either type.
   flock request = lock_request(F_WRLCK, range);
-  if (::fcntl(fd, F_OFD_GETLK, &request) != 0) raise_lock_error(errno);
+  if (system_calls.lock(fd, F_OFD_GETLK, &request) != 0) raise_lock_error(errno);
   return request.l_type != F_UNLCK;
 }
 

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "common/error.h"
 #include "platform/errno_error.h"
 #include "platform/file_names.h"
+#include "platform/system_calls.h"
 
 namespace murmlix {
 namespace {
@@ -29,7 +29,7 @@ constexpr int kMaxLinksFollowed = 40;  // as the kernel's own limit on a path
 int cached_status(int fd, const char* path, struct stat& status) {
   struct statx found;
   const int flags = AT_STATX_DONT_SYNC | (*path == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW);
-  if (::statx(fd, path, flags, STATX_BASIC_STATS, &found) != 0) return -1;
+  if (system_calls.statx(fd, path, flags, STATX_BASIC_STATS, &found) != 0) return -1;
   status = {};
   status.st_dev = makedev(found.stx_dev_major, found.stx_dev_minor);
   status.st_ino = found.stx_ino;
@@ -45,7 +45,7 @@ int cached_status(int fd, const char* path, struct stat& status) {
 
 std::string read_link(const std::string& path) {
   std::string target(PATH_MAX, '\0');
-  ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+  ssize_t n = system_calls.readlink(path.c_str(), target.data(), target.size());
   if (n < 0) raise_errno(errno);
   target.resize(static_cast<std::size_t>(n));
   return target;
@@ -54,7 +54,7 @@ std::string read_link(const std::string& path) {
 bool trusted_link(const std::string& path, const struct stat& link) {
   if (link.st_uid == ::geteuid()) return true;
   struct stat holder;
-  if (::stat(holding_directory(path).c_str(), &holder) != 0) raise_errno(errno);
+  if (system_calls.stat(holding_directory(path).c_str(), &holder) != 0) raise_errno(errno);
   return link.st_uid == holder.st_uid;
 }
 
@@ -78,14 +78,13 @@ UniqueFd open_only_regular(const std::string& path, int flags) {
   open_how how{};
   how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW) | kOnlyRegularFile;
   how.mode = (flags & O_CREAT) != 0 ? kNewFileMode : 0;
-  return UniqueFd(
-      static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how)));
+  return UniqueFd(system_calls.openat2(path.c_str(), &how));
 }
 
 // Creates the file a name was to lead to, and opens nothing else: whatever was put there since is
 // the caller's to look up again.
 UniqueFd create_new(const std::string& path, int flags) {
-  UniqueFd fd(::open(path.c_str(), flags | O_CREAT | O_EXCL, kNewFileMode));
+  UniqueFd fd(system_calls.open(path.c_str(), flags | O_CREAT | O_EXCL, kNewFileMode));
   if (!fd.valid() && errno == EEXIST) raise_replaced(ENOENT);
   return fd;
 }
@@ -98,11 +97,11 @@ UniqueFd open_through_handle(const FoundFile& file, int flags) {
     char through[32] = "/proc/self/fd/";
     constexpr std::size_t kPrefix = sizeof "/proc/self/fd/" - 1;
     *std::to_chars(through + kPrefix, through + sizeof through - 1, file.handle->get()).ptr = '\0';
-    UniqueFd fd(::open(through, flags & ~O_CREAT));
+    UniqueFd fd(system_calls.open(through, flags & ~O_CREAT, 0));
     if (fd.valid() || (errno != ENOENT && errno != EMFILE && errno != ENFILE)) return fd;
     file.handle->reset();
   }
-  return UniqueFd(::open(file.path.c_str(), flags | O_NOFOLLOW, kNewFileMode));
+  return UniqueFd(system_calls.open(file.path.c_str(), flags | O_NOFOLLOW, kNewFileMode));
 }
 
 // A file system without a block device of its own (network, cluster and FUSE mounts, and tmpfs
@@ -116,7 +115,7 @@ UniqueFd open_found(const FoundFile& file, int flags) {
   UniqueFd fd = open_only_regular(file.path, flags);
   if (fd.valid() || (errno != EINVAL && errno != ENOSYS)) return fd;
   if (!file.status) return create_new(file.path, flags);
-  return UniqueFd(::open(file.path.c_str(), flags | O_NOFOLLOW, kNewFileMode));
+  return UniqueFd(system_calls.open(file.path.c_str(), flags | O_NOFOLLOW, kNewFileMode));
 }
 
 }  // namespace
@@ -137,7 +136,7 @@ std::string holding_directory(const std::string& path) {
 
 void check_directory_writable(const std::string& path) {
   struct stat status;
-  if (::stat(holding_directory(path).c_str(), &status) != 0) raise_errno(errno);
+  if (system_calls.stat(holding_directory(path).c_str(), &status) != 0) raise_errno(errno);
   if (read_only(status)) raise(ErrorCode::kPathFileAccessError);
 }
 
@@ -146,7 +145,7 @@ FoundFile find_file(const std::string& directory, std::string_view name) {
   std::string path = path_in(directory, checked);
   for (int hops = 0; hops <= kMaxLinksFollowed; ++hops) {
     // Held without being opened, so a device or FIFO is never opened here either.
-    UniqueFd handle(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd handle(system_calls.open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
     struct stat status;
     if (!handle.valid() || cached_status(handle.get(), "", status) != 0) {
       if (errno != ENOENT) raise_errno(errno);

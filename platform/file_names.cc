@@ -5,6 +5,7 @@
 #include "common/ascii.h"
 #include "common/error.h"
 #include "platform/directory_entries.h"
+#include "platform/system_calls.h"
 
 namespace murmlix {
 
@@ -27,7 +28,7 @@ std::optional<std::string> find_ignoring_case(const std::string& directory,
   // A directory's other files would cost every logon a read of all their names.
   for (std::string spelled : {ascii_lower(name), ascii_upper(name)}) {
     struct stat status;
-    if (spelled != name && ::lstat(path_in(directory, spelled).c_str(), &status) == 0) {
+    if (spelled != name && system_calls.lstat(path_in(directory, spelled).c_str(), &status) == 0) {
       return spelled;
     }
   }

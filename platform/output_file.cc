@@ -16,6 +16,7 @@
 #include "platform/file_lookup.h"
 #include "platform/kept_ownership.h"
 #include "platform/replaced_file.h"
+#include "platform/system_calls.h"
 #include "platform/temporary_file.h"
 #include "platform/unique_fd.h"
 #include "platform/write_all.h"
@@ -106,7 +107,7 @@ class ReplacementFile : public OutputFile {
     capacity_ = 0;
     if (in_place_.valid()) {
       (void)attempt_lock(in_place_.get(), F_UNLCK, kOwnBytes);  // before the close, as always
-      if (::close(in_place_.release()) != 0 && errno != EINTR) fail(errno);
+      if (system_calls.close(in_place_.release()) != 0 && errno != EINTR) fail(errno);
       return;
     }
     if (temporary_->close_for_writing() != 0 && errno != EINTR) fail(errno);
@@ -142,7 +143,7 @@ class ReplacementFile : public OutputFile {
 
   void flush() {
     if (in_place_.valid() && !truncated_) {
-      if (::ftruncate(in_place_.get(), 0) != 0) fail(errno);
+      if (system_calls.ftruncate(in_place_.get(), 0) != 0) fail(errno);
       truncated_ = true;
     }
     if (!write_all(fd(), std::string_view(buffer_.get(), used_))) fail(errno);

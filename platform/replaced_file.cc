@@ -5,13 +5,14 @@
 #include <cerrno>
 
 #include "platform/directory_entries.h"
+#include "platform/system_calls.h"
 
 namespace murmlix {
 
 void pause_before_lookup(int lookups_made) noexcept {
   const long nanoseconds = 1'000'000L << (lookups_made - 1);
   timespec pause{nanoseconds / 1'000'000'000, nanoseconds % 1'000'000'000};
-  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  while (system_calls.nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/file_lookup.h"
 #include "platform/kept_ownership.h"
 #include "platform/replaced_file.h"
+#include "platform/system_calls.h"
 #include "platform/temporary_file.h"
 #include "platform/unique_fd.h"
 #include "platform/write_all.h"
@@ -60,14 +61,14 @@ class PosixRandomFile : public RandomFile {
     // Only regular files are opened here, and a regular file reads short only at its end:
     // no second read to find a zero, which every logon would pay for.
     for (;;) {
-      ssize_t n = ::pread(fd_.get(), buffer, size, static_cast<off_t>(offset));
+      ssize_t n = system_calls.pread(fd_.get(), buffer, size, static_cast<off_t>(offset));
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) raise_errno(errno);
     }
   }
 
   void flush_to_disk() override {
-    if (::fdatasync(fd_.get()) != 0) raise(ErrorCode::kDeviceIoError);
+    if (system_calls.fdatasync(fd_.get()) != 0) raise(ErrorCode::kDeviceIoError);
   }
 
   // Both marker bytes are ours alone. The writer byte is made shared first, the reader byte let
@@ -83,13 +84,13 @@ class PosixRandomFile : public RandomFile {
   // record: the bytes it covered get their old values back and the file its old length.
   void write_at(std::uint64_t offset, std::string_view bytes) override {
     struct stat before;
-    if (::fstat(fd_.get(), &before) != 0) raise_errno(errno);
+    if (system_calls.fstat(fd_.get(), &before) != 0) raise_errno(errno);
     std::string old(bytes.size(), '\0');
     old.resize(read_at(offset, old.data(), old.size()));
     std::size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t n = ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done,
-                           static_cast<off_t>(offset + done));
+      ssize_t n = system_calls.pwrite(fd_.get(), bytes.data() + done, bytes.size() - done,
+                                      static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         int error_number = n < 0 ? errno : ENOSPC;  // 0: no room for even one byte
@@ -103,9 +104,12 @@ class PosixRandomFile : public RandomFile {
  private:
   // Best effort, as the failure is reported anyway: the old bytes fit where the new ones did.
   void undo(std::uint64_t offset, std::string_view old, off_t old_size, std::uint64_t end) {
-    ssize_t restored =
-        old.empty() ? 0 : ::pwrite(fd_.get(), old.data(), old.size(), static_cast<off_t>(offset));
-    int cut = end > static_cast<std::uint64_t>(old_size) ? ::ftruncate(fd_.get(), old_size) : 0;
+    ssize_t restored = old.empty() ? 0
+                                   : system_calls.pwrite(fd_.get(), old.data(), old.size(),
+                                                         static_cast<off_t>(offset));
+    int cut = end > static_cast<std::uint64_t>(old_size)
+                  ? system_calls.ftruncate(fd_.get(), old_size)
+                  : 0;
     (void)restored;
     (void)cut;
   }
@@ -134,9 +138,10 @@ std::unique_ptr<PosixRandomFile> hold_alone(const FoundFile& file) {
 // Flushes the directory holding path, so a rename in it survives a crash. A file system that
 // cannot flush a directory says EINVAL: its renames are as durable as it makes them.
 void flush_directory(const std::string& path) {
-  UniqueFd directory(::open(holding_directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd directory(
+      system_calls.open(holding_directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (!directory.valid()) raise_errno(errno);
-  if (::fsync(directory.get()) != 0 && errno != EINVAL) raise(ErrorCode::kDeviceIoError);
+  if (system_calls.fsync(directory.get()) != 0 && errno != EINVAL) raise(ErrorCode::kDeviceIoError);
 }
 
 // A new version of a shared file, kept in memory until commit: then written to a temporary beside
@@ -158,7 +163,7 @@ class SharedReplacement : public OutputFile {
     if (committed_) raise(ErrorCode::kIllegalFunctionCall);
     committed_ = true;  // a failed commit leaves an incomplete temporary, never to be renamed
     if (!write_all(temporary_.fd(), bytes_)) raise_errno(errno);
-    if (::fdatasync(temporary_.fd()) != 0) raise(ErrorCode::kDeviceIoError);
+    if (system_calls.fdatasync(temporary_.fd()) != 0) raise(ErrorCode::kDeviceIoError);
     if (temporary_.close_for_writing() != 0 && errno != EINTR) raise_errno(errno);
     use_found_file(directory_, name_, [this](const FoundFile& file) {
       // Links changed meanwhile: the temporary lies beside a file the name no longer leads to.

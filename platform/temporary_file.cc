@@ -15,6 +15,7 @@
 #include "platform/errno_error.h"
 #include "platform/file_locks.h"
 #include "platform/file_lookup.h"
+#include "platform/system_calls.h"
 
 namespace murmlix {
 namespace {
@@ -61,7 +62,7 @@ constexpr ByteRange kWriterByte{kTemporaryMarkerByte, 1};
 
 // A cleaner that took the file for a leftover just before our lock has removed it.
 bool still_linked(int fd, struct stat& status) {
-  return ::fstat(fd, &status) == 0 && status.st_nlink > 0;
+  return system_calls.fstat(fd, &status) == 0 && status.st_nlink > 0;
 }
 
 // The signals whose handler ends the run and removes the registered temporary: held back from
@@ -98,10 +99,11 @@ bool looks_past_its_name() {
 }
 
 // 0 when path names the file of that device and inode, else why not: ENOENT when it names another.
-// Async-signal-safe.
-int name_check(const char* path, dev_t device, ino_t inode) noexcept {
+// Async-signal-safe with the system's own calls.
+int name_check(const char* path, dev_t device, ino_t inode,
+               const SystemCalls& calls = system_calls) noexcept {
   struct stat named;
-  if (::lstat(path, &named) != 0) return errno;
+  if (calls.lstat(path, &named) != 0) return errno;
   return named.st_dev == device && named.st_ino == inode ? 0 : ENOENT;
 }
 
@@ -111,16 +113,17 @@ UniqueFd reopen_for_writing(int handle) {
   char through[32] = "/proc/self/fd/";
   constexpr std::size_t kPrefix = sizeof "/proc/self/fd/" - 1;
   *std::to_chars(through + kPrefix, through + sizeof through - 1, handle).ptr = '\0';
-  return UniqueFd(::open(through, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  return UniqueFd(system_calls.open(through, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
 }
 
 // Removes the temporary at path if nobody holds it. Only a regular file is ever opened: the name
 // is held without an open first, so a device or FIFO put there is looked at and left.
 Reclaimed reclaim(const std::string& path) {
-  UniqueFd handle(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd handle(system_calls.open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
   if (!handle.valid()) return errno == ENOENT ? Reclaimed::kNothingThere : Reclaimed::kKept;
   struct stat found;
-  if (::fstat(handle.get(), &found) != 0 || !S_ISREG(found.st_mode)) return Reclaimed::kKept;
+  if (system_calls.fstat(handle.get(), &found) != 0 || !S_ISREG(found.st_mode))
+    return Reclaimed::kKept;
   if (found.st_mtime + kLeftAloneSeconds > ::time(nullptr)) return Reclaimed::kKept;
   // The exclusive lock takes a descriptor open for writing: another user's leftover stays.
   UniqueFd fd = reopen_for_writing(handle.get());
@@ -130,8 +133,8 @@ Reclaimed reclaim(const std::string& path) {
   // reclaimer acts on it until it is gone; under it the name can go to no other file. Where the
   // file system keeps no locks nobody can tell a leftover, and nothing is removed.
   if (attempt_lock(fd.get(), F_WRLCK, kWriterByte) != LockAttempt::kTaken) return Reclaimed::kKept;
-  const bool removed =
-      name_check(path.c_str(), found.st_dev, found.st_ino) == 0 && ::unlink(path.c_str()) == 0;
+  const bool removed = name_check(path.c_str(), found.st_dev, found.st_ino) == 0 &&
+                       system_calls.unlink(path.c_str()) == 0;
   (void)attempt_lock(fd.get(), F_UNLCK, kWriterByte);  // before the close, as every lock here
   return removed ? Reclaimed::kRemoved : Reclaimed::kKept;
 }
@@ -160,7 +163,8 @@ TemporaryFile::TemporaryFile(const std::string& target) {
   int last_failure = EEXIST;
   for (int k = 0, retries = 0; k < kMostNames; ++k) {
     std::string path = prefix + std::to_string(k);
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
+    UniqueFd fd(
+        system_calls.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
     if (!fd.valid()) {
       if (errno == EACCES || errno == EPERM || errno == EROFS) {
         throw EntryRefused(error_code_for_errno(errno), Location::of(__FILE__, __LINE__));
@@ -203,15 +207,17 @@ TemporaryFile::TemporaryFile(const std::string& target) {
 TemporaryFile::~TemporaryFile() {
   if (path_.empty()) return;
   unfinished = 0;
-  if (name_check(path_.c_str(), created_.st_dev, created_.st_ino) == 0) ::unlink(path_.c_str());
+  if (name_check(path_.c_str(), created_.st_dev, created_.st_ino) == 0) {
+    system_calls.unlink(path_.c_str());
+  }
 }
 
 int TemporaryFile::close_for_writing() {
   // A second descriptor of the same open file keeps its lock past the close. With none to
   // spare, the close waits for the rename and its failure is reported after it.
-  lock_holder_ = UniqueFd(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+  lock_holder_ = UniqueFd(system_calls.duplicate(fd_.get()));
   if (!lock_holder_.valid()) return 0;
-  return ::close(fd_.release());
+  return system_calls.close(fd_.release());
 }
 
 int TemporaryFile::rename_over(const std::string& target) {
@@ -221,11 +227,11 @@ int TemporaryFile::rename_over(const std::string& target) {
     errno = error;
     return -1;
   }
-  if (::rename(path_.c_str(), target.c_str()) != 0) return -1;
+  if (system_calls.rename(path_.c_str(), target.c_str()) != 0) return -1;
   unfinished = 0;
   path_.clear();
   lock_holder_.reset();
-  if (fd_.valid()) return ::close(fd_.release());
+  if (fd_.valid()) return system_calls.close(fd_.release());
   return 0;
 }
 
@@ -250,7 +256,7 @@ void remove_unfinished_temporary() noexcept {
   if (unfinished == 0) return;
   // Interrupted after its rename, the writer no longer owns the name: another writer may have
   // taken it since.
-  if (name_check(unfinished_path, unfinished_device, unfinished_inode) == 0) {
+  if (name_check(unfinished_path, unfinished_device, unfinished_inode, kSystemCalls) == 0) {
     ::unlink(unfinished_path);
   }
 }

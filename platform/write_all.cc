@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/system_calls.h"
+
 namespace murmlix {
 namespace {
 
@@ -54,7 +56,7 @@ void disarm_timer() {
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t written = system_calls.write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written == 0) errno = ENOSPC;  // no room for even one byte
     if (written <= 0) return false;
