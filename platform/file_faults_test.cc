@@ -318,7 +318,7 @@ class FileFaultsTest : public test::ScratchDirectory {
     for (const Row& row : rows) {
       SCOPED_TRACE(fault_name + ", " + row.operation.name);
       write_board(kBefore);
-      PosixEnv env{RunSettings{}, "."};
+      PosixEnv env{"."};
       std::vector<Call> calls;
       std::optional<ErrorCode> code;
       std::string read;
@@ -479,7 +479,7 @@ TEST_F(FileFaultsTest, AFlushThatFailsFailsTheSavesAndNothingElse) {
 // so a crash leaves one of them, whole.
 TEST_F(FileFaultsTest, AResetsFileIsFlushedBeforeItsRenameAndItsDirectoryAfter) {
   write_board(kBefore);
-  PosixEnv env{RunSettings{}, "."};
+  PosixEnv env{"."};
   InterceptedCalls intercepted;
   kReset.run(env);
   const std::vector<Call>& calls = intercepted.calls();
@@ -515,7 +515,7 @@ TEST_F(FileFaultsTest, KilledAtAnyCallEveryFileIsTheOldOneOrTheNewOne) {
         int calls = 0;
         InterceptedCalls intercepted(
             [&](const Call&) { return ++calls == kill_at ? Verdict{Verdict::kKill} : Verdict{}; });
-        PosixEnv env{RunSettings{}, "."};
+        PosixEnv env{"."};
         const bool failed = test::raised_code([&] { operation.run(env); }).has_value();
         ::_exit(failed ? 1 : 0);
       }
