@@ -53,12 +53,18 @@ struct Board<test::FakeEnv> {
   }
 };
 
+RunSettings settings_of_board(const std::string& directory) {
+  RunSettings settings;
+  settings.board_directory = directory;
+  return settings;
+}
+
 // In a scratch directory, as the programs work in the board's: the current one, or one below it
 // that only the Env is told of.
 class PosixBoard {
  public:
   explicit PosixBoard(const std::string& directory)
-      : env{RunSettings{}, directory}, directory_(directory) {}
+      : env{settings_of_board(directory)}, directory_(directory) {}
   PosixEnv env;
   void set_up() {
     if (directory_ != ".") {

@@ -13,19 +13,19 @@
 namespace murmlix {
 
 std::unique_ptr<RandomFile> PosixEnv::open_shared(std::string_view name, FileMode mode) {
-  return open_shared_file(board_directory_, name, mode);
+  return open_shared_file(settings_.board_directory, name, mode);
 }
 
 std::unique_ptr<OutputFile> PosixEnv::replace_shared(std::string_view name) {
-  return replace_shared_file(board_directory_, name);
+  return replace_shared_file(settings_.board_directory, name);
 }
 
 std::unique_ptr<OutputFile> PosixEnv::replace_output(std::string_view name) {
-  return replace_output_file(board_directory_, name);
+  return replace_output_file(settings_.board_directory, name);
 }
 
 void PosixEnv::remove_leftovers_of(std::string_view name) {
-  sweep_leftover_temporaries(board_directory_, {name});
+  sweep_leftover_temporaries(settings_.board_directory, {name});
 }
 
 Single PosixEnv::seconds_since_midnight() { return local_seconds_since_midnight(); }
@@ -50,13 +50,8 @@ std::unique_ptr<SerialDevice> PosixEnv::open_serial() {
   bool on_console = false;
   std::unique_ptr<SerialDevice> line =
       open_com1(settings_.com1, "/dev/ttyS0", "/proc/consoles", &on_console);
-  if (on_console && console_ != nullptr) console_->bound_stalls(kCallerStallLimit);
+  if (on_console && on_console_stream_) on_console_stream_(kCallerStallLimit);
   return line;
-}
-
-Env& posix_env() {
-  static PosixEnv env{RunSettings{}, "."};
-  return env;
 }
 
 }  // namespace murmlix

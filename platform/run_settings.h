@@ -1,6 +1,6 @@
 // What a run takes from its environment, read once at the start of each program's main and
 // handed to the adapters, so that no adapter reads the environment itself: the line COM1, the
-// terminal's names and the locale.
+// terminal's names and the locale, and the board's directory.
 #pragma once
 
 #include <optional>
@@ -52,6 +52,9 @@ struct TerminalSettings {
 struct RunSettings {
   Com1Choice com1;
   TerminalSettings terminal;
+  // Where the board's files are (a path, "." the current one), and every file name is looked
+  // up: the directory the board starts the program in.
+  std::string board_directory = ".";
 };
 
 // From this process's environment.
