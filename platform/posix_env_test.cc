@@ -2,13 +2,16 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -267,6 +270,42 @@ TEST_F(PosixEnvTest, TimeOfDayIsWithinTheDay) {
   Single now = test::posix_env().seconds_since_midnight();
   EXPECT_GE(now, 0.0f);
   EXPECT_LT(now, 86400.0f);
+}
+
+// How long the Env told its owner the console's writes may stall, when it did, for a COM1 opened
+// as com1 names it.
+std::optional<std::chrono::milliseconds> stall_limit_told(const char* com1) {
+  RunSettings settings;
+  settings.com1 = choose_com1(nullptr, com1);
+  std::optional<std::chrono::milliseconds> told;
+  PosixEnv env(settings, [&](std::chrono::milliseconds limit) { told = limit; });
+  env.open_serial();
+  return told;
+}
+
+// Only a COM1 that writes to standard output's stream is the console's: its owner is told, with
+// how long C1 waits for the line. In a child, whose standard output is a socket.
+TEST(PosixEnvLineTest, TellsItsOwnerOnlyOfACom1OnTheConsolesStream) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int console[2], other[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, console) != 0 ||
+        ::socketpair(AF_UNIX, SOCK_STREAM, 0, other) != 0 ||
+        ::dup2(console[0], STDOUT_FILENO) != STDOUT_FILENO) {
+      ::_exit(10);
+    }
+    const std::string elsewhere = "fd:" + std::to_string(other[0]);
+    const std::string console_by_another_number = "fd:" + std::to_string(console[0]);
+    if (stall_limit_told("fd:1") != std::chrono::seconds(10)) ::_exit(1);
+    if (stall_limit_told(console_by_another_number.c_str()) != std::chrono::seconds(10)) ::_exit(2);
+    if (stall_limit_told(elsewhere.c_str()).has_value()) ::_exit(3);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the case that failed";
 }
 
 }  // namespace
