@@ -3,22 +3,16 @@
 #include <string>
 
 #include "build_config.h"
-#include "platform/posix_env.h"
-#include "platform/posix_terminal.h"
-#include "platform/run_settings.h"
-#include "platform/signals.h"
-#include "platform/standard_descriptors.h"
+#include "platform/posix_program.h"
 #include "store/random_pick.h"
 #include "store/rumor_output.h"
 #include "terminal/failure_report.h"
+#include "terminal/line_console.h"
 
 int main() {
-  murmlix::make_standard_descriptors_safe();
-  murmlix::install_signal_handlers();
-  murmlix::RunSettings settings = murmlix::read_run_settings();
-  murmlix::PosixTerminal terminal(settings.terminal);
-  murmlix::LineConsole console(terminal);
-  murmlix::PosixEnv env(".");
+  murmlix::PosixProgram<murmlix::LineConsole> program;
+  murmlix::LineConsole& console = program.console();
+  murmlix::Env& env = program.env();
   try {
     murmlix::write_rumor_output(env, murmlix::random_pick(env));
     murmlix::print_line(console.model(), std::string("Brisko v1.2 >7/2/91< - KORVAN -=[ ZYRK  ") +

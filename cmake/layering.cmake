@@ -29,6 +29,7 @@ murmlix_arrows(murmlix_credits USES common murmlix_context build_config)
 murmlix_arrows(murmlix_features USES common store murmlix_context build_config
                                      murmlix_editor murmlix_serial murmlix_credits)
 murmlix_arrows(fakes USES common murmlix_context)
+murmlix_arrows(posix_test_env HEADERS testing/posix_test_env.h USES common platform)
 
 # The direct dependencies of target among the layered libraries, PUBLIC and PRIVATE apart.
 function(murmlix_layered_dependencies target public_var private_var)

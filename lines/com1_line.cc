@@ -359,4 +359,12 @@ std::unique_ptr<SerialDevice> open_com1(const Com1Choice& choice, const Com1Plac
   return line;
 }
 
+std::unique_ptr<SerialDevice> open_com1_line(
+    const Com1Settings& settings, std::optional<std::chrono::milliseconds>& console_stall_limit) {
+  bool on_console = false;
+  std::unique_ptr<SerialDevice> line = open_com1(choose_com1(settings), {}, &on_console);
+  if (on_console) console_stall_limit = kCallerStallLimit;
+  return line;
+}
+
 }  // namespace murmlix

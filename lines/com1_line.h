@@ -89,4 +89,9 @@ inline constexpr std::chrono::seconds kCallerStallLimit{10};
 std::unique_ptr<SerialDevice> open_com1(const Com1Choice& choice, const Com1Places& places = {},
                                         bool* on_standard_output = nullptr);
 
+// The line the settings choose, from the usual places, for a program's Env; where it is the
+// console's stream, console_stall_limit is set to kCallerStallLimit.
+std::unique_ptr<SerialDevice> open_com1_line(
+    const Com1Settings& settings, std::optional<std::chrono::milliseconds>& console_stall_limit);
+
 }  // namespace murmlix

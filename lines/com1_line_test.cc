@@ -1,7 +1,11 @@
 #include "lines/com1_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -131,6 +135,41 @@ TEST(Com1KindsTest, EveryKindASettingNamesHasAManualEntryShowingItsVariableAndFo
       EXPECT_NE(kind.manual.find("telnet:"), std::string_view::npos);
     }
   }
+}
+
+// How long the console's writes may stall, when they are bounded, for a COM1 opened as com1
+// names it.
+std::optional<std::chrono::milliseconds> stall_limit_told(const char* com1) {
+  Com1Settings settings;
+  settings.com1 = com1;
+  std::optional<std::chrono::milliseconds> told;
+  open_com1_line(settings, told);
+  return told;
+}
+
+// Only a COM1 that writes to standard output's stream is the console's: its writes are bounded
+// by how long C1 waits for the line. In a child, whose standard output is a socket.
+TEST(Com1LineTest, OnlyALineOnTheConsolesStreamBoundsTheConsole) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int console[2], other[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, console) != 0 ||
+        ::socketpair(AF_UNIX, SOCK_STREAM, 0, other) != 0 ||
+        ::dup2(console[0], STDOUT_FILENO) != STDOUT_FILENO) {
+      ::_exit(10);
+    }
+    const std::string elsewhere = "fd:" + std::to_string(other[0]);
+    const std::string console_by_another_number = "fd:" + std::to_string(console[0]);
+    if (stall_limit_told("fd:1") != std::chrono::seconds(10)) ::_exit(1);
+    if (stall_limit_told(console_by_another_number.c_str()) != std::chrono::seconds(10)) ::_exit(2);
+    if (stall_limit_told(elsewhere.c_str()).has_value()) ::_exit(3);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the case that failed";
 }
 
 }  // namespace

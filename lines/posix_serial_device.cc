@@ -11,7 +11,7 @@
 
 #include "common/error.h"
 #include "lines/descriptor_io.h"
-#include "platform/terminal_mode.h"
+#include "platform/signal_undo.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {
@@ -250,7 +250,7 @@ class PosixSerialDevice : public SerialDevice {
   TtyEnds ends_;
   termios at_open_;
   bool has_modem_lines_;
-  KeptTerminalSettings kept_;  // for an ending signal
+  TerminalSettingsToRestore kept_;  // registered for an ending signal
   ReceiveErrorWatch watch_{std::nullopt, false};
 };
 

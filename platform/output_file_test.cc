@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_env.h"
+#include "testing/posix_test_env.h"
 #include "testing/raised_code.h"
 #include "testing/scratch_directory.h"
 
@@ -19,7 +19,7 @@ namespace {
 using OutputFileTest = test::ScratchDirectory;
 
 void replace(const std::string& name, const std::string& content) {
-  auto output = posix_env().replace_output(name);
+  auto output = test::posix_env().replace_output(name);
   output->write(content);
   output->commit();
 }
@@ -36,7 +36,7 @@ TEST_F(OutputFileTest, OldContentStaysWholeUntilCommit) {
   std::string content;
   for (int i = 0; content.size() < 200'000; ++i) content += "rumor " + std::to_string(i) + "\r\n";
 
-  auto output = posix_env().replace_output("RUMORS.TXT");
+  auto output = test::posix_env().replace_output("RUMORS.TXT");
   for (std::size_t at = 0; at < content.size(); at += 1000) output->write(content.substr(at, 1000));
   EXPECT_EQ(read_file("rumors.txt"), "old");  // well past the 64 KiB the buffer holds
   output->commit();
@@ -49,8 +49,8 @@ TEST_F(OutputFileTest, OldContentStaysWholeUntilCommit) {
 
 TEST_F(OutputFileTest, DroppedWithoutCommitLeavesNoTrace) {
   write_file("RUMORS.TXT", "old");
-  posix_env().replace_output("RUMORS.TXT")->write("new");
-  posix_env().replace_output("NEW.TXT")->write("new");
+  test::posix_env().replace_output("RUMORS.TXT")->write("new");
+  test::posix_env().replace_output("NEW.TXT")->write("new");
   EXPECT_EQ(read_file("RUMORS.TXT"), "old");
   EXPECT_EQ(entries(), std::vector<std::string>{"RUMORS.TXT"});
 }
@@ -100,7 +100,7 @@ TEST_F(OutputFileTest, RefusesATargetItMayNotWriteAndLeavesItUntouched) {
   ASSERT_EQ(::chmod("RO.TXT", 0444), 0);
   ASSERT_EQ(::mkdir("DIR.TXT", 0777), 0);
   write_file("HELD.TXT", "old");
-  auto held = posix_env().open_shared("HELD.TXT", FileMode::kReadDenyWrite);
+  auto held = test::posix_env().open_shared("HELD.TXT", FileMode::kReadDenyWrite);
 
   const struct {
     const char* name;
@@ -112,7 +112,8 @@ TEST_F(OutputFileTest, RefusesATargetItMayNotWriteAndLeavesItUntouched) {
       {"HELD.TXT", ErrorCode::kPermissionDenied},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(test::raised_code([&] { posix_env().replace_output(c.name); }), c.expected) << c.name;
+    EXPECT_EQ(test::raised_code([&] { test::posix_env().replace_output(c.name); }), c.expected)
+        << c.name;
   }
   EXPECT_EQ(read_file("RO.TXT"), "old");
   EXPECT_EQ(read_file("HELD.TXT"), "old");
@@ -126,7 +127,7 @@ TEST_F(OutputFileTest, RefusesAReplacementInADirectoryWithoutAWriteBit) {
   ASSERT_EQ(::symlink("ro/OLD.TXT", "old.lnk"), 0);
   ASSERT_EQ(::chmod("ro", 0555), 0);  // root could still create and rename in it
   for (const char* name : {"ro/OLD.TXT", "ro/NEW.TXT", "old.lnk"}) {
-    EXPECT_EQ(test::raised_code([&] { posix_env().replace_output(name); }),
+    EXPECT_EQ(test::raised_code([&] { test::posix_env().replace_output(name); }),
               ErrorCode::kPathFileAccessError)
         << name;
   }
@@ -146,7 +147,7 @@ TEST_F(OutputFileTest, FullDiskLeavesTheOldFileAndNoPartialOneCanBeCommitted) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
     std::optional<ErrorCode> on_write, on_commit;
     {
-      auto output = posix_env().replace_output("RUMORS.TXT");
+      auto output = test::posix_env().replace_output("RUMORS.TXT");
       on_write = test::raised_code([&] { output->write(std::string(200'000, 'x')); });
       limit.rlim_cur = RLIM_INFINITY;  // room again, yet the new version already lost bytes
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);

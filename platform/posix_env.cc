@@ -49,9 +49,4 @@ std::unique_ptr<SerialDevice> PosixEnv::open_serial() {
   return open_com1_();
 }
 
-Env& posix_env() {
-  static PosixEnv env{"."};
-  return env;
-}
-
 }  // namespace murmlix

@@ -33,7 +33,4 @@ class PosixEnv : public Env {
   Com1Opener open_com1_;
 };
 
-// A PosixEnv of the current directory without COM1, for tests of its files.
-Env& posix_env();
-
 }  // namespace murmlix

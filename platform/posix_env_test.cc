@@ -2,16 +2,20 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/posix_test_env.h"
 #include "testing/raised_code.h"
 #include "testing/scratch_directory.h"
 
@@ -25,7 +29,7 @@ constexpr FileMode kWriter = FileMode::kWriteDenyRead;
 constexpr FileMode kCompat = FileMode::kReadWriteCompat;
 
 std::optional<ErrorCode> open_code(const std::string& name, FileMode mode) {
-  return test::raised_code([&] { posix_env().open_shared(name, mode); });
+  return test::raised_code([&] { test::posix_env().open_shared(name, mode); });
 }
 
 std::string read_all(RandomFile& file, std::size_t size = 100) {
@@ -43,7 +47,7 @@ TEST_F(PosixEnvTest, SharingModeHoldsAgainstAnotherProcessUntilItExits) {
   if (child == 0) {
     ::close(ready[0]);
     ::close(release[1]);  // so the parent closing its end is seen as the end of the pipe
-    auto held = posix_env().open_shared("SHARED.DAT", kReader);
+    auto held = test::posix_env().open_shared("SHARED.DAT", kReader);
     char byte = 0;
     bool signalled = ::write(ready[1], &byte, 1) == 1;
     bool released = ::read(release[0], &byte, 1) == 0;  // parent closed its end
@@ -68,7 +72,7 @@ TEST_F(PosixEnvTest, EveryModeCreatesAMissingFileEmptyUnderTheUmask) {
   const FileMode modes[] = {kReader, kWriter, kCompat};
   for (FileMode mode : modes) {
     std::string name = "NEW" + std::to_string(static_cast<int>(mode)) + ".DAT";
-    posix_env().open_shared(name, mode);
+    test::posix_env().open_shared(name, mode);
     struct stat status;
     ASSERT_EQ(::stat(name.c_str(), &status), 0) << name;
     EXPECT_EQ(status.st_size, 0) << name;
@@ -79,10 +83,10 @@ TEST_F(PosixEnvTest, EveryModeCreatesAMissingFileEmptyUnderTheUmask) {
 
 TEST_F(PosixEnvTest, MatchesAnExistingFileWhateverTheCase) {
   write_file("murmlix.dat", "hello");
-  auto reader = posix_env().open_shared("MURMLIX.DAT", kReader);
+  auto reader = test::posix_env().open_shared("MURMLIX.DAT", kReader);
   EXPECT_EQ(read_all(*reader), "hello");
   reader.reset();
-  posix_env().open_shared("Murmlix.Dat", kWriter)->write_at(0, "J");
+  test::posix_env().open_shared("Murmlix.Dat", kWriter)->write_at(0, "J");
   EXPECT_EQ(read_file("murmlix.dat"), "Jello");
   EXPECT_EQ(entries(), std::vector<std::string>{"murmlix.dat"});
 }
@@ -92,7 +96,7 @@ TEST_F(PosixEnvTest, ReadOnlyFileIsRefusedForWritingButReadable) {
   ASSERT_EQ(::chmod("RO.DAT", 0444), 0);
   EXPECT_EQ(open_code("RO.DAT", kWriter), ErrorCode::kPathFileAccessError);
   EXPECT_EQ(open_code("RO.DAT", kCompat), ErrorCode::kPathFileAccessError);
-  EXPECT_EQ(read_all(*posix_env().open_shared("RO.DAT", kReader)), "abc");
+  EXPECT_EQ(read_all(*test::posix_env().open_shared("RO.DAT", kReader)), "abc");
 }
 
 TEST_F(PosixEnvTest, DirectoryIsRefusedInEveryMode) {
@@ -105,7 +109,7 @@ TEST_F(PosixEnvTest, DirectoryIsRefusedInEveryMode) {
 
 std::optional<ErrorCode> replace_code(const std::string& name) {
   return test::raised_code([&] {
-    auto replacement = posix_env().replace_shared(name);
+    auto replacement = test::posix_env().replace_shared(name);
     replacement->write("new");
     replacement->commit();
   });
@@ -123,7 +127,7 @@ TEST_F(PosixEnvTest, ReplacesASharedFileOnlyWhereDosWouldDeleteIt) {
 
   write_file("held.dat", "old");
   for (FileMode mode : {kReader, kWriter, kCompat}) {
-    auto held = posix_env().open_shared("HELD.DAT", mode);
+    auto held = test::posix_env().open_shared("HELD.DAT", mode);
     EXPECT_EQ(replace_code("HELD.DAT"), ErrorCode::kPermissionDenied) << static_cast<int>(mode);
   }
   EXPECT_EQ(entries(), (std::vector<std::string>{"DIR.DAT", "RO.DAT", "held.dat"}));
@@ -141,14 +145,14 @@ TEST_F(PosixEnvTest, AReplacementIsRefusedAtCommitByWhoeverHoldsTheFileThen) {
   write_file("DATA.DAT", "old");
   for (FileMode mode : {kReader, kWriter, kCompat}) {
     SCOPED_TRACE(static_cast<int>(mode));
-    auto replacement = posix_env().replace_shared("DATA.DAT");
+    auto replacement = test::posix_env().replace_shared("DATA.DAT");
     replacement->write("new");
-    auto holder = posix_env().open_shared("DATA.DAT", mode);
+    auto holder = test::posix_env().open_shared("DATA.DAT", mode);
     EXPECT_EQ(test::raised_code([&] { replacement->commit(); }), ErrorCode::kPermissionDenied);
     EXPECT_EQ(read_all(*holder), "old");
   }
   {
-    auto replacement = posix_env().replace_shared("DATA.DAT");
+    auto replacement = test::posix_env().replace_shared("DATA.DAT");
     replacement->write("new");
     ASSERT_EQ(::chmod("DATA.DAT", 0444), 0);
     EXPECT_EQ(test::raised_code([&] { replacement->commit(); }), ErrorCode::kPathFileAccessError);
@@ -158,9 +162,9 @@ TEST_F(PosixEnvTest, AReplacementIsRefusedAtCommitByWhoeverHoldsTheFileThen) {
   EXPECT_EQ(entries(), std::vector<std::string>{"DATA.DAT"});
 
   std::ifstream opened_before("DATA.DAT", std::ios::binary);
-  auto replacement = posix_env().replace_shared("DATA.DAT");
+  auto replacement = test::posix_env().replace_shared("DATA.DAT");
   replacement->write("new");
-  EXPECT_EQ(read_all(*posix_env().open_shared("DATA.DAT", kReader)), "old");
+  EXPECT_EQ(read_all(*test::posix_env().open_shared("DATA.DAT", kReader)), "old");
   replacement->commit();
   EXPECT_EQ(read_file("DATA.DAT"), "new");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(opened_before), {}), "old");
@@ -203,7 +207,7 @@ TEST_F(PosixEnvTest, ADirectoryWithoutAWriteBitGetsNoNewFileAndLosesNone) {
   }
   EXPECT_EQ(replace_code("ro/DATA.DAT"), ErrorCode::kPathFileAccessError);
   // Writing a file that is there changes no entry of the directory.
-  posix_env().open_shared("ro/DATA.DAT", kWriter)->write_at(0, "X");
+  test::posix_env().open_shared("ro/DATA.DAT", kWriter)->write_at(0, "X");
   ASSERT_EQ(::chmod("ro", 0755), 0);
   EXPECT_EQ(entries("ro"), std::vector<std::string>{"DATA.DAT"});
   EXPECT_EQ(read_file("ro/DATA.DAT"), "Xbc");
@@ -221,7 +225,7 @@ TEST_F(PosixEnvTest, AWriteCutShortLeavesTheFileAsItWas) {
     rlimit limit{150, RLIM_INFINITY};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
     auto cut_short = [](const char* name, std::uint64_t offset) {
-      auto file = posix_env().open_shared(name, kWriter);
+      auto file = test::posix_env().open_shared(name, kWriter);
       return test::raised_code([&] { file->write_at(offset, std::string(60, 'n')); }) ==
              ErrorCode::kDiskFull;
     };
@@ -261,7 +265,7 @@ TEST_F(PosixEnvTest, TheFilesAreThoseOfTheBoardsDirectory) {
 }
 
 TEST_F(PosixEnvTest, TimeOfDayIsWithinTheDay) {
-  Single now = posix_env().seconds_since_midnight();
+  Single now = test::posix_env().seconds_since_midnight();
   EXPECT_GE(now, 0.0f);
   EXPECT_LT(now, 86400.0f);
 }

@@ -1,7 +1,7 @@
 // What a run takes from its environment, read once at the start of each program's main and
 // handed to the adapters, so that no adapter reads the environment itself: the line COM1, the
-// terminal's names and the locale. Every variable is a row of settings(), with its entry in the
-// manual pages: a new setting is a field here and its row.
+// terminal's names and the locale, and the board's directory. Every variable is a row of
+// settings(), with its entry in the manual pages: a new setting is a field here and its row.
 #pragma once
 
 #include <optional>
@@ -33,6 +33,9 @@ struct TerminalSettings {
 struct RunSettings {
   Com1Settings com1;
   TerminalSettings terminal;
+  // Where the board's files are (a path, "." the current one), and every file name is looked
+  // up: the directory the board starts the program in.
+  std::string board_directory = ".";
 };
 
 // One variable: where its value goes, and what the manual pages say of it (troff, without the

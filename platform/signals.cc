@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/temporary_file.h"
+#include "platform/signal_undo.h"
 #include "platform/terminal_mode.h"
 
 namespace murmlix {
@@ -73,8 +73,7 @@ void make_request() noexcept {
 void request_on_signal(int) { make_request(); }
 
 void end_on_signal(int signal_number) {
-  remove_unfinished_temporary();
-  restore_terminal_modes();
+  undo_before_ending();
   leave_screen(signal_number == SIGHUP);
   _exit(0);
 }
@@ -108,7 +107,7 @@ void install_signal_handlers() {
   struct sigaction action {};
   action.sa_handler = end_on_signal;
   sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  for (int signal_number : kEndingSignals) sigaction(signal_number, &action, nullptr);
 }
 
 void catch_job_control_signals() {

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <ctime>
 #include <string_view>
 
@@ -22,22 +21,6 @@ namespace {
 
 // More writers of one output than this at once would be refused.
 constexpr int kMostNames = 64;
-
-// The temporary being written, kept where a signal handler may read it: one at a time. Its
-// file too, since after the rename its name may be another writer's.
-char unfinished_path[PATH_MAX];
-dev_t unfinished_device;
-ino_t unfinished_inode;
-volatile sig_atomic_t unfinished = 0;
-
-void register_unfinished(const std::string& path, const struct stat& file) {
-  if (path.size() >= sizeof unfinished_path) return;
-  path.copy(unfinished_path, path.size());
-  unfinished_path[path.size()] = '\0';
-  unfinished_device = file.st_dev;
-  unfinished_inode = file.st_ino;
-  unfinished = 1;
-}
 
 std::string base_name_of(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -65,24 +48,6 @@ bool still_linked(int fd, struct stat& status) {
   return system_calls.fstat(fd, &status) == 0 && status.st_nlink > 0;
 }
 
-// The signals whose handler ends the run and removes the registered temporary: held back from
-// the creation of a temporary to its registration, so none is left behind unnamed.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal_number);
-    sigprocmask(SIG_BLOCK, &ending, &before_);
-  }
-  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
-
 // A temporary its writer has not changed for this long is taken for a leftover once nobody holds
 // it; a younger one may be a writer's that has yet to take its lock, or, through a FUSE mount's
 // cached entry, which lives for a second, a file just renamed from that name to the output.
@@ -99,11 +64,9 @@ bool looks_past_its_name() {
 }
 
 // 0 when path names the file of that device and inode, else why not: ENOENT when it names another.
-// Async-signal-safe with the system's own calls.
-int name_check(const char* path, dev_t device, ino_t inode,
-               const SystemCalls& calls = system_calls) noexcept {
+int name_check(const char* path, dev_t device, ino_t inode) noexcept {
   struct stat named;
-  if (calls.lstat(path, &named) != 0) return errno;
+  if (system_calls.lstat(path, &named) != 0) return errno;
   return named.st_dev == device && named.st_ino == inode ? 0 : ENOENT;
 }
 
@@ -159,6 +122,7 @@ bool leftover_name(std::string_view name, std::string_view prefix) {
 
 TemporaryFile::TemporaryFile(const std::string& target) {
   const std::string prefix = directory_of(target) + name_prefix(target);
+  // From the creation of a temporary to its registration, so none is left behind unnamed.
   EndingSignalsHeld held;
   int last_failure = EEXIST;
   for (int k = 0, retries = 0; k < kMostNames; ++k) {
@@ -182,7 +146,7 @@ TemporaryFile::TemporaryFile(const std::string& target) {
       last_failure = EEXIST;
       continue;  // a cleaner has it, taking it for a leftover of a writer stopped long: the next
     }
-    register_unfinished(path, created_);
+    registered_.register_file(path, created_);
     path_ = std::move(path);
     fd_ = std::move(fd);
     // Writers that took the next names may have been killed while this one's was in use:
@@ -206,7 +170,7 @@ TemporaryFile::TemporaryFile(const std::string& target) {
 // nobody.
 TemporaryFile::~TemporaryFile() {
   if (path_.empty()) return;
-  unfinished = 0;
+  registered_.release();
   if (name_check(path_.c_str(), created_.st_dev, created_.st_ino) == 0) {
     system_calls.unlink(path_.c_str());
   }
@@ -228,7 +192,7 @@ int TemporaryFile::rename_over(const std::string& target) {
     return -1;
   }
   if (system_calls.rename(path_.c_str(), target.c_str()) != 0) return -1;
-  unfinished = 0;
+  registered_.release();
   path_.clear();
   lock_holder_.reset();
   if (fd_.valid()) return system_calls.close(fd_.release());
@@ -249,15 +213,6 @@ void sweep_leftover_temporaries(const std::string& directory,
     for_each_entry(holding_directory(target), [&](const char* entry) {
       if (leftover_name(entry, name_start)) (void)reclaim(path_prefix + entry);
     });
-  }
-}
-
-void remove_unfinished_temporary() noexcept {
-  if (unfinished == 0) return;
-  // Interrupted after its rename, the writer no longer owns the name: another writer may have
-  // taken it since.
-  if (name_check(unfinished_path, unfinished_device, unfinished_inode, kSystemCalls) == 0) {
-    ::unlink(unfinished_path);
   }
 }
 

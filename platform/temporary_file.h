@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "platform/signal_undo.h"
 #include "platform/unique_fd.h"
 
 namespace murmlix {
@@ -53,6 +54,7 @@ class TemporaryFile {
   UniqueFd fd_;
   UniqueFd lock_holder_;  // the same open file, holding its lock after fd_ is closed
   struct stat created_ {};
+  TemporaryToRemove registered_;  // for an ending signal, from creation to rename
 };
 
 // Removes the temporaries of targets (names of directory) left by writers that have ended, by
@@ -60,9 +62,5 @@ class TemporaryFile {
 // (".<name>.<pid>.<n>") and any left above a name in use. Best effort: what it cannot remove stays.
 void sweep_leftover_temporaries(const std::string& directory,
                                 std::initializer_list<std::string_view> targets) noexcept;
-
-// Removes the temporary being written, for a signal handler that ends the program before the
-// destructor can run. Async-signal-safe.
-void remove_unfinished_temporary() noexcept;
 
 }  // namespace murmlix

@@ -5,6 +5,10 @@
 
 #include <termios.h>
 
+#include <optional>
+
+#include "platform/signal_undo.h"
+
 namespace murmlix {
 
 class TerminalRawMode {
@@ -15,35 +19,22 @@ class TerminalRawMode {
   TerminalRawMode(const TerminalRawMode&) = delete;
   TerminalRawMode& operator=(const TerminalRawMode&) = delete;
 
-  bool active() const { return slot_ >= 0; }
+  bool active() const { return registered_.has_value(); }
   // Raw mode again over whatever modes the terminal was given meanwhile (a job-control shell
   // puts its own back while the program is stopped), unless another process group holds the
   // terminal.
   void take_again();
 
  private:
-  int slot_ = -1;  // where the settings to restore are kept
+  int fd_;
+  termios original_{};
+  // Registered before raw mode is set, so a signal in between finds the settings to put back.
+  std::optional<TerminalSettingsToRestore> registered_;
 };
 
-// A terminal's settings for restore_terminal_modes() to put back, for as long as it lives: a
-// line the program sets up itself (COM1) keeps the settings it found. With drop_control_lines
-// the handler drops DTR and RTS first, as closing a port the program opened does.
-class KeptTerminalSettings {
- public:
-  KeptTerminalSettings(int fd, const termios& settings, bool drop_control_lines);
-  ~KeptTerminalSettings();
-  KeptTerminalSettings(const KeptTerminalSettings&) = delete;
-  KeptTerminalSettings& operator=(const KeptTerminalSettings&) = delete;
-
- private:
-  int slot_;
-};
-
-// Gives every terminal a live TerminalRawMode or KeptTerminalSettings holds its saved settings
-// back, newest first,
-// except one whose foreground another process group holds: its modes are that group's now.
-// Async-signal-safe: a handler calls it before it ends or stops the program.
-void restore_terminal_modes() noexcept;
+// Sets the terminal's settings at once, retrying an interrupted call. Returns tcsetattr(3)'s
+// result. Async-signal-safe.
+int set_terminal_settings(int fd, const termios& settings) noexcept;
 
 // Whether this process may set the terminal on fd: false only when it is the controlling
 // terminal and another process group is in its foreground (there a change would stop the

@@ -1,0 +1,12 @@
+#include "testing/posix_test_env.h"
+
+#include "platform/posix_env.h"
+
+namespace murmlix::test {
+
+Env& posix_env() {
+  static PosixEnv env{"."};
+  return env;
+}
+
+}  // namespace murmlix::test
