@@ -76,6 +76,7 @@ TEST(ListingTest, RumorsWithLineEndsAndTwoDigitNumbersAreWrittenUnchanged) {
   EXPECT_NE(listing.find("\r\n 10 - x\r\n"), std::string::npos);
 }
 
+// Labels: slow
 TEST(ListingTest, AHugeCountEndsWhereTheCounterStopsGrowing) {
   test::FakeEnv env;
   store(env, "1E30", {"only"});

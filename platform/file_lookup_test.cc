@@ -131,6 +131,7 @@ TEST_F(FileLookupTest, FollowsOwnLinksToTheFinalTargetAsSpelled) {
   EXPECT_EQ(test::raised_code([] { find_file(".", "loop"); }), ErrorCode::kPathFileAccessError);
 }
 
+// Labels: root
 TEST_F(FileLookupTest, RefusesALinkOwnedByAnotherUserUnlessItOwnsTheDirectory) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
   write_file("secret", "root's");

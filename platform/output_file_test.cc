@@ -66,6 +66,7 @@ TEST_F(OutputFileTest, KeepsPermissionsOrGivesANewFileTheUmasksOnes) {
   EXPECT_EQ(permissions("NEW.TXT"), 0640u);
 }
 
+// Labels: root
 TEST_F(OutputFileTest, AsRootKeepsTheOldOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
   write_file("RUMORS.TXT", "old");

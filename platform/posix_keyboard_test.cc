@@ -230,6 +230,7 @@ TEST_F(PtyKeyboardTest, HangUpEndsInputAfterTheKeysAlreadyRead) {
   EXPECT_THROW(keyboard.wait(), InputEnded);
 }
 
+// Labels: slow
 TEST_F(PtyKeyboardTest, WaitBlocksWithoutUsingCpu) {
   constexpr auto kBlocked = 1s;
   pid_t child = ::fork();

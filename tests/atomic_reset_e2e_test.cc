@@ -52,6 +52,7 @@ class AtomicResetE2eTest : public ScratchDirectory {};
 
 // Each reader runs in a directory of its own, its MURMLIX.DAT a link to the board's, so each one's
 // murmlix.ans shows what it read.
+// Labels: slow
 TEST_F(AtomicResetE2eTest, ReadersComingInBetweenNeverFindTheDataFileMissingOrPartial) {
   constexpr int kTrials = 300;
   constexpr int kReaders = 4;

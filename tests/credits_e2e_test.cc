@@ -108,6 +108,7 @@ class CreditsE2eTest : public ScratchDirectory {
   Clock::time_point started_;
 };
 
+// Labels: slow
 TEST_F(CreditsE2eTest, ThePictureWaitsForOneKeyWithoutCpuAndGivesTheTerminalBack) {
   TerminalSession& credits = start(30, /*real_clock=*/true);
   Terminal terminal(30, 80);

@@ -388,6 +388,7 @@ TEST_F(DoorLinesE2eTest, ADoorPortThatTakesNoConnectionGetsTheHandler) {
 }
 
 // The bound on the real clock.
+// Labels: slow
 TEST_F(DoorLinesE2eTest, ADoorPortThatNeverAnswersIsGivenUpAfterFiveSeconds) {
   int silent = 0;
   silent_port(fds_, silent);

@@ -218,6 +218,7 @@ TEST_F(EditorE2eTest, BriskoIsRefusedWhileTheEditorHoldsTheFile) {
   EXPECT_TRUE(run_brisko({}).out.starts_with("Brisko v1.2"));
 }
 
+// Labels: slow
 TEST_F(EditorE2eTest, WaitingForAKeyUsesNoCpu) {
   start_editor();
   ASSERT_TRUE(editing_screen_is_up()) << editor().output();

@@ -270,6 +270,7 @@ class FaultsE2eTest : public ScratchDirectory {
 
 const std::string kSix = data_file_bytes("6", default_rumors());
 
+// Labels: root
 TEST_F(FaultsE2eTest, FullDiskLosesNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting the tiny file system that fills up needs root";
   {

@@ -533,8 +533,10 @@ TEST(LoadKindsTest, EveryOperationThatWritesABoardFileIsAKindOfNode) {
   }
 }
 
+// Labels: slow
 TEST_F(LoadTest, NodesWithASysopNodeKeepEveryFileWhole) { expect_a_whole_mixed_load("mixed load"); }
 
+// Labels: slow
 TEST_F(LoadTest, ReadersAloneNeverRefuseEachOther) {
   run_load(/*with_sysop=*/false);
   print_figures("readers only");
@@ -547,6 +549,7 @@ TEST_F(LoadTest, ReadersAloneNeverRefuseEachOther) {
 // Logons killed at any moment leave their temporaries, which the logons around them come to by
 // the dozen at once, 5 s later, to reclaim: none of them takes a live writer's file, so a caller
 // is never shown an empty murmlix.ans, and only the killed runs fail.
+// Labels: slow
 TEST_F(LoadTest, LogonsKilledAmongManyNeverEmptyTheOutput) {
   constexpr int kLogonLoops = 63;
   constexpr std::int64_t kLoadNs = 60'000'000'000;
@@ -648,6 +651,7 @@ class ClusterLoadTest : public LoadTest,
   std::optional<ClusterVolume> volume_;
 };
 
+// Labels: slow root cluster
 TEST_P(ClusterLoadTest, NodesOnTwoMachinesKeepEveryFileWhole) {
   expect_a_whole_mixed_load("mixed load on two mounts");
 }

@@ -147,6 +147,7 @@ TEST_F(LongItemsE2eTest, AnItemWithoutAnEndCostsTheDoorNoMemory) {
   }
 }
 
+// Labels: slow
 TEST_F(LongItemsE2eTest, SixtyFourMegabytesWithoutAnEndKeepTheDoorUnderSixteen) {
   start("MURMLIX_COM1=fd:5", 250000);
   const std::size_t size = 64 * kMiB;

@@ -146,6 +146,7 @@ class NoNewEntriesE2eTest : public ScratchDirectory {
   bool mounted_ = false;
 };
 
+// Labels: root
 TEST_F(NoNewEntriesE2eTest, AnImmutableDirectorysOutputsAreWrittenInPlace) {
   if (geteuid() != 0) GTEST_SKIP() << "setting the immutable flag needs root";
   const fs::path parent = immutable_capable();
@@ -155,6 +156,7 @@ TEST_F(NoNewEntriesE2eTest, AnImmutableDirectorysOutputsAreWrittenInPlace) {
   expect_written_in_place_and_read_only_refused(board_, /*as_nobody=*/false);
 }
 
+// Labels: root
 TEST_F(NoNewEntriesE2eTest, RootsDirectoryWithTheNodeUsersFilesHasThemWrittenInPlace) {
   if (geteuid() != 0) GTEST_SKIP() << "giving the files to another user needs root";
   fs::permissions(fs::current_path(), fs::perms::others_exec, fs::perm_options::add);

@@ -142,6 +142,7 @@ class ReclaimRaceE2eTest : public ScratchDirectory {
   }
 };
 
+// Labels: slow
 TEST_F(ReclaimRaceE2eTest, WritersAtOneLeftoverNeverShowAnEmptyOutputNorAFailedOnesOwn) {
   if (!strace_traces()) GTEST_SKIP() << "strace cannot trace here";
   for (const Race& race : kRaces) {

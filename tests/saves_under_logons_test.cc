@@ -121,6 +121,7 @@ class SavesUnderLogonsTest : public ScratchDirectory {
   }
 };
 
+// Labels: slow
 TEST_F(SavesUnderLogonsTest, EverySaveThatStartsIsStored) {
   run_saves_under_logons("local directory");
 }
@@ -154,6 +155,7 @@ class ClusterSavesUnderLogonsTest : public SavesUnderLogonsTest {
   std::optional<ClusterVolume> volume_;
 };
 
+// Labels: slow root cluster
 TEST_F(ClusterSavesUnderLogonsTest, EverySaveThatStartsIsStoredOnTwoMounts) {
   run_saves_under_logons("GlusterFS, two mounts");
 }

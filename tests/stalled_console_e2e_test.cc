@@ -78,6 +78,7 @@ struct Stalled {
   long within_ms;
 };
 
+// Labels: slow
 TEST_F(StalledConsoleE2eTest, ACallerWhoStopsReadingReleasesTheNodeThroughTheConsoleToo) {
   std::vector<Stalled> cases;
   const auto socket_pair = [&] {

@@ -263,6 +263,7 @@ TEST_F(TelnetBoardE2eTest, AnItemTypedInTheClientEndsSerialInputThroughTheDoorPo
 
 // A rumor's FFh through every way boards run doors, as the README's table has them: once at
 // the caller with the setting the table gives, twice or with the byte after it lost without.
+// Labels: slow
 TEST_F(TelnetBoardE2eTest, EveryWayOfRunningADoorShowsAnFFhOnceWithItsSetting) {
   const struct {
     std::string row;

@@ -151,6 +151,7 @@ class PlantedLinksE2eTest : public BoardDirectoryTest {
   }
 };
 
+// Labels: root
 TEST_F(PlantedLinksE2eTest, ALinkOfAnotherUserIsNeverFollowed) {
   const fs::path secret = fs::absolute("private/secret");
   const fs::path elsewhere = fs::absolute("private/created");
@@ -183,6 +184,7 @@ TEST_F(PlantedLinksE2eTest, ALinkOfAnotherUserIsNeverFollowed) {
   }
 }
 
+// Labels: root
 TEST_F(PlantedLinksE2eTest, TheSysopsOwnLinksAndThoseOfTheDirectorysOwnerAreFollowed) {
   fs::create_directory("display");
   fs::create_symlink(fs::absolute("display/murmlix.ans"), "board/murmlix.ans");

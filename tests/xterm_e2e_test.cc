@@ -183,6 +183,7 @@ std::string listed(const std::vector<int>& levels) {
 
 class XtermE2eTest : public ScratchDirectory {};
 
+// Labels: slow
 TEST_F(XtermE2eTest, TheCreditsFadeInAndOutOnScreen) {
   for (const char* program : {"Xvfb", "xterm", "import"}) {
     if (!on_path(program)) {

@@ -1,0 +1,3 @@
+// Labels: slow
+
+TEST(Fixture, SeparatedFromItsLabels) {}

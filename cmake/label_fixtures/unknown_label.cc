@@ -1,0 +1,2 @@
+// Labels: slowly
+TEST(Fixture, WithAMisspeltLabel) {}
