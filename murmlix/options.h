@@ -1,7 +1,8 @@
 // The option words of murmlix, in the order the dispatcher compares them: the feature each runs,
-// whether it comes back for the closing banner, and the board's files it reads and may write.
-// Whatever needs "every option" (the dispatcher, the bash completion and the manual page through
-// a test, the end-to-end tests) takes it from here.
+// whether it comes back for the closing banner, the board's files it reads and may write, and its
+// entry in the manual page. Whatever needs "every option" (the dispatcher, the manual page and the
+// bash completion, which man/option_lists.cc writes from it at build time, the end-to-end tests)
+// takes it from here.
 #pragma once
 
 #include <span>
@@ -19,6 +20,10 @@ struct Option {
   BoardFiles reads;       // a reader creates a missing data file empty
   BoardFiles writes;
   void (*feature)(Context&);
+  // The manual page lists the words in the order its readers know, not the dispatcher's: by this
+  // place, from 0.
+  int page_place;
+  std::string_view manual;  // the page's entry below the word as its heading, in troff
 };
 
 std::span<const Option> options();

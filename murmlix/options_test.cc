@@ -1,8 +1,9 @@
-// The bash completion, the manual page and the README list the words of the option table, no more,
-// no fewer.
+// The bash completion and the manual page the build writes from the option table, as bash and groff
+// take them, and the README list the words of the table, no more, no fewer.
 #include "murmlix/options.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <fstream>
 #include <set>
@@ -15,13 +16,33 @@ namespace {
 
 using Words = std::set<std::string>;
 
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream in(std::string(MURMLIX_SOURCE_DIR) + "/" + path);
-  EXPECT_TRUE(in) << path;
+std::vector<std::string> lines_of(std::istream& in) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
+
+std::vector<std::string> lines_of(const std::string& path) {
+  std::ifstream in(std::string(MURMLIX_SOURCE_DIR) + "/" + path);
+  EXPECT_TRUE(in) << path;
+  return lines_of(in);
+}
+
+// What a shell command prints, by lines; the command must succeed.
+std::vector<std::string> lines_printed_by(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr) << command;
+  if (pipe == nullptr) return {};
+  std::string text;
+  char buffer[4096];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    text.append(buffer, got);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  std::istringstream in(text);
+  return lines_of(in);
+}
+
+std::string built(const std::string& path) { return std::string(MURMLIX_BINARY_DIR) + "/" + path; }
 
 Words split(const std::string& text, const Words& dropped = {}) {
   Words words;
@@ -39,29 +60,34 @@ Words table_words() {
 }
 
 TEST(OptionTableTest, TheCompletionOffersEveryWord) {
-  const std::string mark = "compgen -W \"";
-  Words offered;
-  for (const std::string& line : lines_of("packaging/murmlix.bash-completion")) {
-    const std::size_t at = line.find(mark);
-    if (at == std::string::npos) continue;
-    const std::size_t from = at + mark.size();
-    offered = split(line.substr(from, line.find('"', from) - from));
-  }
-  EXPECT_EQ(offered, table_words());
+  const std::vector<std::string> offered = lines_printed_by(
+      "bash -c 'source \"$1\" && COMP_WORDS=(murmlix \"\") COMP_CWORD=1 && _murmlix &&"
+      " printf \"%s\\n\" \"${COMPREPLY[@]}\"' bash '" +
+      built("man/murmlix.bash-completion") + "'");
+  EXPECT_EQ(Words(offered.begin(), offered.end()), table_words());
 }
 
+// The page as a reader sees it: the words in its synopsis, and the headings of its options'
+// entries (at the left margin of the text; an entry's own lines are indented further).
 TEST(OptionTableTest, TheManualPageNamesEveryWordInItsSynopsisAndItsOptions) {
-  const std::vector<std::string> page = lines_of("man/murmlix.1.in");
+  const std::vector<std::string> page =
+      lines_printed_by("LC_ALL=C.UTF-8 groff -man -Tutf8 -P-cbou '" + built("man/murmlix.1") + "'");
+  const std::string margin(7, ' ');
   Words synopsis;
   Words described;
-  bool in_options = false;
-  for (std::size_t i = 0; i < page.size(); ++i) {
-    if (page[i].starts_with(".RB [")) synopsis = split(page[i].substr(4), {"[", "]", "|"});
-    if (page[i].starts_with(".SH")) in_options = page[i] == ".SH OPTIONS";
-    if (in_options && page[i] == ".TP" && i + 1 < page.size() && page[i + 1].starts_with(".B ")) {
-      described.insert(page[i + 1].substr(3));
+  std::string section;
+  for (const std::string& line : page) {
+    if (!line.empty() && line[0] != ' ') section = line;
+    if (!line.starts_with(margin) || line[margin.size()] == ' ') continue;
+    const std::string text = line.substr(margin.size());
+    if (section == "SYNOPSIS" && text.starts_with("murmlix ")) {
+      std::string words = text.substr(8);
+      for (char& c : words) c = c == '[' || c == ']' || c == '|' ? ' ' : c;
+      synopsis = split(words);
     }
+    if (section == "OPTIONS") described.insert(text.substr(0, text.find(' ')));
   }
+  described.erase("(none)");  // the usage screen
   EXPECT_EQ(synopsis, table_words());
   EXPECT_EQ(described, table_words());
 }

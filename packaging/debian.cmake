@@ -57,8 +57,9 @@ add_custom_target(debian_changelog ALL DEPENDS ${debian_docs}/changelog.Debian.g
 
 install(FILES ${debian_docs}/copyright ${debian_docs}/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# bash-completion loads a command's completion on first use from a file named after it.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/murmlix.bash-completion
+# bash-completion loads a command's completion on first use from a file named after it; man/
+# writes its words from the option table.
+install(FILES ${CMAKE_BINARY_DIR}/man/murmlix.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME murmlix)
 
 include(CPack)
