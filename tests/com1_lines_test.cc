@@ -17,8 +17,9 @@ namespace {
 // How the table's row names its kind, for a failure's message.
 std::string named(const Com1Kind& kind, bool telnet = false) {
   if (kind.variable.empty()) return "COM1 with no setting";
-  return std::string(kind.variable) + "=" + (telnet ? "telnet:" : "") + std::string(kind.form) +
-         (kind.exact ? "" : "...");
+  const std::string form = kind.exact || !kind.form.empty() ? std::string(kind.form) : "VALUE";
+  return std::string(kind.variable) + "=" + (telnet ? "telnet:" : "") + form +
+         (kind.exact || kind.form.empty() ? "" : "...");
 }
 
 // The line a fixture's environment chooses, as the programs read it.
