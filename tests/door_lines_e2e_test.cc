@@ -1,6 +1,7 @@
 // C1 and E on the lines a board hands a door: a DOOR32.SYS socket or terminal, the standard
-// streams, a descriptor by number. The test is the board and the caller: it keeps the door's
-// end of every line, as a board does, and plays the caller at the other.
+// streams, a descriptor by number, a terminal by its path, a door port (every kind of line,
+// tests/com1_lines.h). The test is the board and the caller: it keeps the door's end of every
+// line, as a board does, and plays the caller at the other.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
@@ -24,6 +25,7 @@
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
+#include "tests/com1_lines.h"
 #include "tests/fast_clock.h"
 #include "tests/full_line.h"
 
@@ -82,18 +84,6 @@ std::string terminal_modes(int fd) {
   return {reinterpret_cast<const char*>(&modes), sizeof modes};
 }
 
-// One line as a board hands it over: what the door inherits and how it is named, and the
-// caller's two directions.
-struct Line {
-  std::string name;
-  std::vector<Inherited> inherited;
-  std::vector<std::string> environment;
-  int caller_reads = -1;
-  int caller_writes = -1;
-  int door_end = -1;  // the board's copy, which must stay usable afterwards
-  bool telnet = false;
-};
-
 class DoorLinesE2eTest : public ScratchDirectory {
  protected:
   void SetUp() override {
@@ -141,92 +131,31 @@ class DoorLinesE2eTest : public ScratchDirectory {
     return "MURMLIX_DOOR32=" + name;
   }
 
-  // Every kind of line a board hands a door, for the option to run on.
-  std::vector<Line> every_line() {
-    std::vector<Line> lines;
-    {
-      int to_door[2];
-      int from_door[2];
-      EXPECT_EQ(::pipe(to_door), 0);
-      EXPECT_EQ(::pipe(from_door), 0);
-      for (int fd : {to_door[0], to_door[1], from_door[0], from_door[1]}) fds_.add(fd);
-      lines.push_back({"stdio on pipes",
-                       {{to_door[0], 0}, {from_door[1], 1}},
-                       {"MURMLIX_COM1=stdio"},
-                       from_door[0],
-                       to_door[1],
-                       from_door[1]});
-    }
-    {
-      auto [door, caller] = socket_pair();
-      lines.push_back({"stdio on a socket pair",
-                       {{door, 0}, {door, 1}},
-                       {"MURMLIX_COM1=stdio"},
-                       caller,
-                       caller,
-                       door});
-    }
-    {
-      auto [door, caller] = socket_pair();
-      lines.push_back(
-          {"fd:N, a socket", {{door, kHandle}}, {"MURMLIX_COM1=fd:5"}, caller, caller, door});
-    }
-    {
-      auto [door, caller] = socket_pair();
-      // The board's socket in its own flags: the door must leave them so.
-      ::fcntl(door, F_SETFL, O_NONBLOCK);
-      lines.push_back({"telnet:fd:N",
-                       {{door, kHandle}},
-                       {"MURMLIX_COM1=telnet:fd:5"},
-                       caller,
-                       caller,
-                       door,
-                       true});
-    }
-    {
-      auto [door, caller] = socket_pair();
-      lines.push_back({"DOOR32.SYS type 2",
-                       {{door, kHandle}},
-                       {door32("2\r\n5\r\n38400\r\nThe Board\r\n", "telnet.sys")},
-                       caller,
-                       caller,
-                       door,
-                       true});
-    }
-    {
-      auto [door, caller] = terminal_pair();
-      lines.push_back({"DOOR32.SYS type 1",
-                       {{door, kHandle}},
-                       {door32("1\n5\n", "serial.sys"), "MURMLIX_COM1=fd:9"},
-                       caller,
-                       caller,
-                       door});
-    }
-    {
-      auto [door, caller] = terminal_pair();
-      lines.push_back({"stdio on a terminal",
-                       {{door, 0}, {door, 1}},
-                       {"MURMLIX_COM1=stdio"},
-                       caller,
-                       caller,
-                       door});
-    }
-    return lines;
-  }
-
   Fds fds_;
 };
 
 // What only a board's own copy of the line can show: still connected, flags as they were.
-void expect_board_keeps_its_caller(const Line& line, int flags_before) {
+void expect_board_keeps_its_caller(const Com1Line& line, int flags_before) {
   EXPECT_EQ(::fcntl(line.door_end, F_GETFL), flags_before);
   write_bytes(line.door_end, "Back on the board.");
   EXPECT_EQ(received(line.caller_reads, 1000, "board."), "Back on the board.");
 }
 
+// Runs check on every line at once, each in its own thread: the lines are apart, and a run
+// waits mostly on the caller's side.
+void on_every_line(const Com1Lines& lines, const std::function<void(const Com1Line&)>& check) {
+  std::vector<std::future<void>> runs;
+  for (const Com1Line& line : lines.all()) {
+    runs.push_back(std::async(std::launch::async, [&check, &line] {
+      SCOPED_TRACE(line.name);
+      check(line);
+    }));
+  }
+  for (std::future<void>& run : runs) run.get();
+}
+
 TEST_F(DoorLinesE2eTest, ModemSendPutsTheRumorOnEveryLineAndTheBoardKeepsItsCaller) {
-  for (const Line& line : every_line()) {
-    SCOPED_TRACE(line.name);
+  on_every_line(Com1Lines(), [](const Com1Line& line) {
     const int flags = ::fcntl(line.door_end, F_GETFL);
     const std::string modes = ::isatty(line.door_end) ? terminal_modes(line.door_end) : "";
     Outcome outcome = run_murmlix({{"C1"}, false, line.environment, line.inherited});
@@ -240,23 +169,23 @@ TEST_F(DoorLinesE2eTest, ModemSendPutsTheRumorOnEveryLineAndTheBoardKeepsItsCall
       EXPECT_EQ(terminal_modes(line.door_end), modes);
     }
     expect_board_keeps_its_caller(line, flags);
-  }
+  });
 }
 
 TEST_F(DoorLinesE2eTest, SerialInputTakesOneItemFromEveryLineAndLeavesTheRest) {
-  for (const Line& line : every_line()) {
-    SCOPED_TRACE(line.name);
+  on_every_line(Com1Lines(), [](const Com1Line& line) {
     const int flags = ::fcntl(line.door_end, F_GETFL);
     // A telnet caller's Enter is CR NUL, and a negotiation may come along.
     write_bytes(line.caller_writes, line.telnet ? "\xFF\xFD\x03  yes\r\0next"s : "  yes\rnext"s);
     Outcome outcome = run_murmlix({{"E"}, false, line.environment, line.inherited});
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.exit_status, 0);
-    const int board_reads = line.inherited[0].ours;
-    EXPECT_EQ(left_on(board_reads), "next");
+    if (line.board_reads >= 0) {
+      EXPECT_EQ(left_on(line.board_reads), "next");
+    }
     EXPECT_EQ(left_on(line.caller_reads), "") << "nothing echoed, no negotiation answered";
     expect_board_keeps_its_caller(line, flags);
-  }
+  });
 }
 
 // Bad input gets the option's handler at once, and nothing on the line or in the files.
