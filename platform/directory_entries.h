@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/system_calls.h"
-#include "platform/unique_fd.h"
+#include "process/unique_fd.h"
 
 namespace murmlix {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/unique_fd.h"
+#include "process/unique_fd.h"
 
 namespace murmlix {
 

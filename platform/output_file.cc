@@ -18,8 +18,8 @@
 #include "platform/replaced_file.h"
 #include "platform/system_calls.h"
 #include "platform/temporary_file.h"
-#include "platform/unique_fd.h"
 #include "platform/write_all.h"
+#include "process/unique_fd.h"
 
 namespace murmlix {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/posix_program.h"
 
-#include "platform/signals.h"
-#include "platform/standard_descriptors.h"
+#include "process/signals.h"
+#include "process/standard_descriptors.h"
 
 namespace murmlix {
 

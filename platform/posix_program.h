@@ -10,7 +10,7 @@
 
 #include "platform/posix_env.h"
 #include "platform/posix_terminal.h"
-#include "platform/run_settings.h"
+#include "process/run_settings.h"
 
 namespace murmlix {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/signals.h"
-#include "platform/terminal_mode.h"
 #include "platform/terminal_size.h"
+#include "process/signals.h"
+#include "process/terminal_settings.h"
 #include "terminal/locale_charset.h"
 
 namespace murmlix {

@@ -7,8 +7,8 @@
 
 #include "common/terminal.h"
 #include "platform/posix_keyboard.h"
-#include "platform/run_settings.h"
 #include "platform/write_all.h"
+#include "process/run_settings.h"
 
 namespace murmlix {
 

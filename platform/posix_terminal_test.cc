@@ -11,7 +11,7 @@
 
 #include "common/charset.h"
 #include "common/terminal_capabilities.h"
-#include "platform/run_settings.h"
+#include "process/run_settings.h"
 
 namespace murmlix {
 namespace {

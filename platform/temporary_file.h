@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "common/error.h"
-#include "platform/signal_undo.h"
-#include "platform/unique_fd.h"
+#include "process/signal_undo.h"
+#include "process/unique_fd.h"
 
 namespace murmlix {
 

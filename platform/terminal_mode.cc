@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/errno_error.h"
+#include "process/terminal_settings.h"
 
 namespace murmlix {
 namespace {
@@ -39,23 +40,6 @@ TerminalRawMode::~TerminalRawMode() {
 void TerminalRawMode::take_again() {
   // A terminal that went away shows as the end of input at the next read.
   if (active() && holds_terminal(fd_)) set_terminal_settings(fd_, raw_settings(original_));
-}
-
-int set_terminal_settings(int fd, const termios& settings) noexcept {
-  int result;
-  do {
-    result = ::tcsetattr(fd, TCSANOW, &settings);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
-bool holds_terminal(int fd) noexcept {
-  const int saved_errno = errno;
-  // Not the controlling terminal (or not a terminal, or hung up): no job control applies.
-  const pid_t foreground = ::tcgetpgrp(fd);
-  const bool held = foreground < 0 || foreground == ::getpgrp();
-  errno = saved_errno;
-  return held;
 }
 
 }  // namespace murmlix

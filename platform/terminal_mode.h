@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "platform/signal_undo.h"
+#include "process/signal_undo.h"
 
 namespace murmlix {
 
@@ -31,15 +31,5 @@ class TerminalRawMode {
   // Registered before raw mode is set, so a signal in between finds the settings to put back.
   std::optional<TerminalSettingsToRestore> registered_;
 };
-
-// Sets the terminal's settings at once, retrying an interrupted call. Returns tcsetattr(3)'s
-// result. Async-signal-safe.
-int set_terminal_settings(int fd, const termios& settings) noexcept;
-
-// Whether this process may set the terminal on fd: false only when it is the controlling
-// terminal and another process group is in its foreground (there a change would stop the
-// program with SIGTTOU, and would change the modes under the foreground job).
-// Async-signal-safe.
-bool holds_terminal(int fd) noexcept;
 
 }  // namespace murmlix

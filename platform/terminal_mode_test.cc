@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+#include "process/terminal_settings.h"
+
 namespace murmlix {
 namespace {
 

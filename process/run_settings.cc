@@ -1,4 +1,4 @@
-#include "platform/run_settings.h"
+#include "process/run_settings.h"
 
 #include <cstdlib>
 

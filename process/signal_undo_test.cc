@@ -1,4 +1,4 @@
-#include "platform/signal_undo.h"
+#include "process/signal_undo.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/signals.h"
 #include "platform/temporary_file.h"
 #include "platform/terminal_mode.h"
+#include "process/signals.h"
 #include "testing/scratch_directory.h"
 
 namespace murmlix {

@@ -1,4 +1,4 @@
-#include "platform/standard_descriptors.h"
+#include "process/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <poll.h>

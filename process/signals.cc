@@ -1,4 +1,4 @@
-#include "platform/signals.h"
+#include "process/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/signal_undo.h"
-#include "platform/terminal_mode.h"
+#include "process/signal_undo.h"
+#include "process/terminal_settings.h"
 
 namespace murmlix {
 namespace {

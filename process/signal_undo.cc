@@ -1,4 +1,4 @@
-#include "platform/signal_undo.h"
+#include "process/signal_undo.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "common/error.h"
-#include "platform/terminal_mode.h"
+#include "process/terminal_settings.h"
 
 namespace murmlix {
 namespace {
