@@ -17,7 +17,8 @@ murmlix_arrows(build_config HEADERS build_config.h)
 murmlix_arrows(common)
 murmlix_arrows(terminal USES common)
 murmlix_arrows(process USES common)
-murmlix_arrows(platform USES common terminal process)
+murmlix_arrows(files USES common process)
+murmlix_arrows(platform USES common terminal process files)
 murmlix_arrows(lines USES common process)
 murmlix_arrows(terminfo_capabilities HEADERS platform/terminfo_capabilities.h platform/terminal_quirks.h
                USES common)
@@ -30,7 +31,7 @@ murmlix_arrows(murmlix_credits USES common murmlix_context build_config)
 murmlix_arrows(murmlix_features USES common store murmlix_context build_config
                                      murmlix_editor murmlix_serial murmlix_credits)
 murmlix_arrows(fakes USES common murmlix_context)
-murmlix_arrows(posix_test_env HEADERS testing/posix_test_env.h USES common platform)
+murmlix_arrows(posix_test_env HEADERS testing/posix_test_env.h USES common files)
 
 # The direct dependencies of target among the layered libraries, PUBLIC and PRIVATE apart.
 function(murmlix_layered_dependencies target public_var private_var)

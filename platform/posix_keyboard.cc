@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/errno_error.h"
+#include "files/errno_error.h"
 
 namespace murmlix {
 

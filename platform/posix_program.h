@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/posix_env.h"
+#include "files/posix_env.h"
 #include "platform/posix_terminal.h"
 #include "process/run_settings.h"
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "common/terminal.h"
+#include "files/write_all.h"
 #include "platform/posix_keyboard.h"
-#include "platform/write_all.h"
 #include "process/run_settings.h"
 
 namespace murmlix {

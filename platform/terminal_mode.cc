@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/errno_error.h"
+#include "files/errno_error.h"
 #include "process/terminal_settings.h"
 
 namespace murmlix {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/temporary_file.h"
+#include "files/temporary_file.h"
 #include "platform/terminal_mode.h"
 #include "process/signals.h"
 #include "testing/scratch_directory.h"

@@ -1,5 +1,5 @@
 // Faults of the machine under the board's files, put at the file protocol's system calls in the
-// test's own process (platform/system_calls.h): a cluster's stale handles and names gone, a full
+// test's own process (files/system_calls.h): a cluster's stale handles and names gone, a full
 // disk, signals, a disk that cannot flush, and a kill at every call. Each row checks what the
 // operation reports and every file left in the directory, temporaries included.
 #include <gtest/gtest.h>
@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_env.h"
-#include "platform/replaced_file.h"
-#include "platform/system_calls.h"
+#include "files/posix_env.h"
+#include "files/replaced_file.h"
+#include "files/system_calls.h"
 #include "testing/raised_code.h"
 #include "testing/scratch_directory.h"
 

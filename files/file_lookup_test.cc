@@ -1,4 +1,4 @@
-#include "platform/file_lookup.h"
+#include "files/file_lookup.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/replaced_file.h"
+#include "files/replaced_file.h"
 #include "testing/raised_code.h"
 #include "testing/scratch_directory.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/system_calls.h"
+#include "files/system_calls.h"
 #include "process/unique_fd.h"
 
 namespace murmlix {

@@ -1,11 +1,11 @@
-#include "platform/file_names.h"
+#include "files/file_names.h"
 
 #include <sys/stat.h>
 
 #include "common/ascii.h"
 #include "common/error.h"
-#include "platform/directory_entries.h"
-#include "platform/system_calls.h"
+#include "files/directory_entries.h"
+#include "files/system_calls.h"
 
 namespace murmlix {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "common/error.h"
-#include "platform/file_lookup.h"
-#include "platform/file_names.h"
+#include "files/file_lookup.h"
+#include "files/file_names.h"
 
 namespace murmlix {
 

@@ -1,4 +1,4 @@
-#include "platform/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,14 +11,14 @@
 #include <string>
 
 #include "common/error.h"
-#include "platform/errno_error.h"
-#include "platform/file_locks.h"
-#include "platform/file_lookup.h"
-#include "platform/kept_ownership.h"
-#include "platform/replaced_file.h"
-#include "platform/system_calls.h"
-#include "platform/temporary_file.h"
-#include "platform/write_all.h"
+#include "files/errno_error.h"
+#include "files/file_locks.h"
+#include "files/file_lookup.h"
+#include "files/kept_ownership.h"
+#include "files/replaced_file.h"
+#include "files/system_calls.h"
+#include "files/temporary_file.h"
+#include "files/write_all.h"
 #include "process/unique_fd.h"
 
 namespace murmlix {

@@ -1,4 +1,4 @@
-#include "platform/temporary_file.h"
+#include "files/temporary_file.h"
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_locks.h"
+#include "files/file_locks.h"
 #include "testing/raised_code.h"
 #include "testing/scratch_directory.h"
 

@@ -1,10 +1,10 @@
-#include "platform/file_locks.h"
+#include "files/file_locks.h"
 
 #include <cerrno>
 
 #include "common/error.h"
-#include "platform/errno_error.h"
-#include "platform/system_calls.h"
+#include "files/errno_error.h"
+#include "files/system_calls.h"
 
 namespace murmlix {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/errno_error.h"
+#include "files/errno_error.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "platform/replaced_file.h"
+#include "files/replaced_file.h"
 
 namespace murmlix {
 namespace {

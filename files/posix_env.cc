@@ -1,14 +1,14 @@
-#include "platform/posix_env.h"
+#include "files/posix_env.h"
 
 #include <time.h>
 
 #include <cerrno>
 
 #include "common/error.h"
-#include "platform/clock.h"
-#include "platform/output_file.h"
-#include "platform/shared_file.h"
-#include "platform/temporary_file.h"
+#include "files/clock.h"
+#include "files/output_file.h"
+#include "files/shared_file.h"
+#include "files/temporary_file.h"
 
 namespace murmlix {
 

@@ -1,4 +1,4 @@
-#include "platform/file_lookup.h"
+#include "files/file_lookup.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "common/error.h"
-#include "platform/errno_error.h"
-#include "platform/file_names.h"
-#include "platform/system_calls.h"
+#include "files/errno_error.h"
+#include "files/file_names.h"
+#include "files/system_calls.h"
 
 namespace murmlix {
 namespace {

@@ -7,7 +7,7 @@ namespace murmlix {
 
 ErrorCode error_code_for_errno(int error_number);
 
-// ESTALE raises a FileReplaced (platform/replaced_file.h), which a caller that looked the file up
+// ESTALE raises a FileReplaced (files/replaced_file.h), which a caller that looked the file up
 // by name may retry.
 [[noreturn]] void raise_errno(int error_number, const char* file = __builtin_FILE(),
                               unsigned line = __builtin_LINE());

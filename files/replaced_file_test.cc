@@ -1,4 +1,4 @@
-#include "platform/replaced_file.h"
+#include "files/replaced_file.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/temporary_file.h"
+#include "files/temporary_file.h"
 
 namespace murmlix {
 

@@ -1,4 +1,4 @@
-#include "platform/system_calls.h"
+#include "files/system_calls.h"
 
 #include <linux/openat2.h>
 #include <sys/syscall.h>

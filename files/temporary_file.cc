@@ -1,4 +1,4 @@
-#include "platform/temporary_file.h"
+#include "files/temporary_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,11 +10,11 @@
 #include <ctime>
 #include <string_view>
 
-#include "platform/directory_entries.h"
-#include "platform/errno_error.h"
-#include "platform/file_locks.h"
-#include "platform/file_lookup.h"
-#include "platform/system_calls.h"
+#include "files/directory_entries.h"
+#include "files/errno_error.h"
+#include "files/file_locks.h"
+#include "files/file_lookup.h"
+#include "files/system_calls.h"
 
 namespace murmlix {
 namespace {

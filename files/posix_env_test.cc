@@ -1,4 +1,4 @@
-#include "platform/posix_env.h"
+#include "files/posix_env.h"
 
 #include <signal.h>
 #include <sys/resource.h>

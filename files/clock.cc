@@ -1,9 +1,9 @@
-#include "platform/clock.h"
+#include "files/clock.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/errno_error.h"
+#include "files/errno_error.h"
 
 namespace murmlix {
 

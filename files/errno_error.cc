@@ -1,8 +1,8 @@
-#include "platform/errno_error.h"
+#include "files/errno_error.h"
 
 #include <cerrno>
 
-#include "platform/replaced_file.h"
+#include "files/replaced_file.h"
 
 namespace murmlix {
 

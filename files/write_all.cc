@@ -1,4 +1,4 @@
-#include "platform/write_all.h"
+#include "files/write_all.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/system_calls.h"
+#include "files/system_calls.h"
 
 namespace murmlix {
 namespace {

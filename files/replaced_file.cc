@@ -1,11 +1,11 @@
-#include "platform/replaced_file.h"
+#include "files/replaced_file.h"
 
 #include <time.h>
 
 #include <cerrno>
 
-#include "platform/directory_entries.h"
-#include "platform/system_calls.h"
+#include "files/directory_entries.h"
+#include "files/system_calls.h"
 
 namespace murmlix {
 

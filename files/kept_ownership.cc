@@ -1,11 +1,11 @@
-#include "platform/kept_ownership.h"
+#include "files/kept_ownership.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/errno_error.h"
-#include "platform/system_calls.h"
+#include "files/errno_error.h"
+#include "files/system_calls.h"
 
 namespace murmlix {
 

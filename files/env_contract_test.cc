@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/ascii.h"
-#include "platform/posix_env.h"
+#include "files/posix_env.h"
 #include "testing/fake_env.h"
 #include "testing/forwarding_env.h"
 #include "testing/raised_code.h"
