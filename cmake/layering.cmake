@@ -18,10 +18,9 @@ murmlix_arrows(common)
 murmlix_arrows(terminal USES common)
 murmlix_arrows(process USES common)
 murmlix_arrows(files USES common process)
-murmlix_arrows(platform USES common terminal process files)
+murmlix_arrows(tty USES common terminal process files)
+murmlix_arrows(platform USES process files tty)
 murmlix_arrows(lines USES common process)
-murmlix_arrows(terminfo_capabilities HEADERS platform/terminfo_capabilities.h platform/terminal_quirks.h
-               USES common)
 murmlix_arrows(store USES common)
 # What a run works with and its traps, which the dispatcher hands to the features below it.
 murmlix_arrows(murmlix_context HEADERS murmlix/context.h murmlix/traps.h USES common)

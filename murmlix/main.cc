@@ -4,7 +4,7 @@
 #include "murmlix/dispatcher.h"
 #include "murmlix/traps.h"
 #include "platform/posix_program.h"
-#include "platform/terminfo_capabilities.h"
+#include "tty/terminfo_capabilities.h"
 #include "terminal/standard_console.h"
 
 int main(int argc, char** argv) {

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "files/posix_env.h"
-#include "platform/posix_terminal.h"
+#include "tty/posix_terminal.h"
 #include "process/run_settings.h"
 
 namespace murmlix {

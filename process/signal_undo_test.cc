@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "files/temporary_file.h"
-#include "platform/terminal_mode.h"
+#include "tty/terminal_mode.h"
 #include "process/signals.h"
 #include "testing/scratch_directory.h"
 

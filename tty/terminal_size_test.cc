@@ -1,4 +1,4 @@
-#include "platform/terminal_size.h"
+#include "tty/terminal_size.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/keyboard.h"
-#include "platform/terminal_mode.h"
+#include "tty/terminal_mode.h"
 #include "terminal/key_decoder.h"
 
 namespace murmlix {

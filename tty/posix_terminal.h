@@ -7,7 +7,7 @@
 
 #include "common/terminal.h"
 #include "files/write_all.h"
-#include "platform/posix_keyboard.h"
+#include "tty/posix_keyboard.h"
 #include "process/run_settings.h"
 
 namespace murmlix {

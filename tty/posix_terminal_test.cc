@@ -1,4 +1,4 @@
-#include "platform/posix_terminal.h"
+#include "tty/posix_terminal.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal_quirks.h"
+#include "tty/terminal_quirks.h"
 
 namespace murmlix {
 namespace {

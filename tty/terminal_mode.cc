@@ -1,4 +1,4 @@
-#include "platform/terminal_mode.h"
+#include "tty/terminal_mode.h"
 
 #include <termios.h>
 #include <unistd.h>

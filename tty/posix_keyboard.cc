@@ -1,4 +1,4 @@
-#include "platform/posix_keyboard.h"
+#include "tty/posix_keyboard.h"
 
 #include <poll.h>
 

@@ -1,4 +1,4 @@
-#include "platform/posix_terminal.h"
+#include "tty/posix_terminal.h"
 
 #include <termios.h>
 #include <time.h>
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/terminal_size.h"
+#include "tty/terminal_size.h"
 #include "process/signals.h"
 #include "process/terminal_settings.h"
 #include "terminal/locale_charset.h"

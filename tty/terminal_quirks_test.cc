@@ -1,10 +1,10 @@
-#include "platform/terminal_quirks.h"
+#include "tty/terminal_quirks.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/terminfo_capabilities.h"
+#include "tty/terminfo_capabilities.h"
 
 namespace murmlix {
 namespace {

@@ -1,6 +1,6 @@
 // Entries installed with ncurses-base (xterm-256color, linux, screen, ansi, pcansi, vt100, dumb)
 // and ncurses-term (xterm-direct, lpr, unknown), and entries of the test's own compiled by tic.
-#include "platform/terminfo_capabilities.h"
+#include "tty/terminfo_capabilities.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/terminfo_capabilities.h"
+#include "tty/terminfo_capabilities.h"
 
 #include <dlfcn.h>
 #include <strings.h>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/terminal_quirks.h"
+#include "tty/terminal_quirks.h"
 
 namespace murmlix {
 namespace {
