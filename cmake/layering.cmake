@@ -19,7 +19,7 @@ murmlix_arrows(terminal USES common)
 murmlix_arrows(process USES common)
 murmlix_arrows(files USES common process)
 murmlix_arrows(tty USES common terminal process files)
-murmlix_arrows(platform USES process files tty)
+murmlix_arrows(startup USES process files tty)
 murmlix_arrows(lines USES common process)
 murmlix_arrows(store USES common)
 # What a run works with and its traps, which the dispatcher hands to the features below it.

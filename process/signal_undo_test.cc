@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "files/temporary_file.h"
-#include "tty/terminal_mode.h"
 #include "process/signals.h"
 #include "testing/scratch_directory.h"
+#include "tty/terminal_mode.h"
 
 namespace murmlix {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/keyboard.h"
-#include "tty/terminal_mode.h"
 #include "terminal/key_decoder.h"
+#include "tty/terminal_mode.h"
 
 namespace murmlix {
 

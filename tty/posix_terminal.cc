@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "tty/terminal_size.h"
 #include "process/signals.h"
 #include "process/terminal_settings.h"
 #include "terminal/locale_charset.h"
+#include "tty/terminal_size.h"
 
 namespace murmlix {
 namespace {

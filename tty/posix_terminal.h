@@ -7,8 +7,8 @@
 
 #include "common/terminal.h"
 #include "files/write_all.h"
-#include "tty/posix_keyboard.h"
 #include "process/run_settings.h"
+#include "tty/posix_keyboard.h"
 
 namespace murmlix {
 

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "files/posix_env.h"
-#include "tty/posix_terminal.h"
 #include "process/run_settings.h"
+#include "tty/posix_terminal.h"
 
 namespace murmlix {
 

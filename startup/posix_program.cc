@@ -1,4 +1,4 @@
-#include "platform/posix_program.h"
+#include "startup/posix_program.h"
 
 #include "process/signals.h"
 #include "process/standard_descriptors.h"
