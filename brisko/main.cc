@@ -3,7 +3,7 @@
 #include <string>
 
 #include "build_config.h"
-#include "platform/posix_program.h"
+#include "startup/posix_program.h"
 #include "store/random_pick.h"
 #include "store/rumor_output.h"
 #include "terminal/failure_report.h"

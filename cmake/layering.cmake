@@ -1,4 +1,5 @@
-# The layers of ARCHITECTURE.md, held by the build (its picture is checked against this table). Headers are included from the tree's root
+# The layers of ARCHITECTURE.md, held by the build (its table and its picture are checked against
+# this table, cmake/check_architecture.cmake). Headers are included from the tree's root
 # ("store/data_file.h"), so the include path cannot tell the layers apart: instead the quoted
 # includes of every target in the layered folders are checked against what it links, at build
 # time and by CTest (check_layering.cmake). Which library may link which is the table below.
@@ -16,10 +17,11 @@ endfunction()
 murmlix_arrows(build_config HEADERS build_config.h)
 murmlix_arrows(common)
 murmlix_arrows(terminal USES common)
-murmlix_arrows(platform USES common terminal)
-murmlix_arrows(lines USES common platform)
-murmlix_arrows(terminfo_capabilities HEADERS platform/terminfo_capabilities.h platform/terminal_quirks.h
-               USES common)
+murmlix_arrows(process USES common)
+murmlix_arrows(files USES common process)
+murmlix_arrows(tty USES common terminal process files)
+murmlix_arrows(startup USES process files tty)
+murmlix_arrows(lines USES common process)
 murmlix_arrows(store USES common)
 # What a run works with and its traps, which the dispatcher hands to the features below it.
 murmlix_arrows(murmlix_context HEADERS murmlix/context.h murmlix/traps.h USES common)
@@ -29,7 +31,7 @@ murmlix_arrows(murmlix_credits USES common murmlix_context build_config)
 murmlix_arrows(murmlix_features USES common store murmlix_context build_config
                                      murmlix_editor murmlix_serial murmlix_credits)
 murmlix_arrows(fakes USES common murmlix_context)
-murmlix_arrows(posix_test_env HEADERS testing/posix_test_env.h USES common platform)
+murmlix_arrows(posix_test_env HEADERS testing/posix_test_env.h USES common files)
 
 # The direct dependencies of target among the layered libraries, PUBLIC and PRIVATE apart.
 function(murmlix_layered_dependencies target public_var private_var)
@@ -59,7 +61,8 @@ endfunction()
 # there needs its arrows and links no other; every target's includes match its links.
 function(murmlix_check_layering)
   get_property(layered GLOBAL PROPERTY murmlix_layered_libraries)
-  set(manifest "set(layered \"${layered}\")\n")
+  get_property(programs GLOBAL PROPERTY murmlix_programs)
+  set(manifest "set(layered \"${layered}\")\nset(programs \"${programs}\")\n")
   foreach(library IN LISTS layered)
     get_property(uses GLOBAL PROPERTY murmlix_uses_of_${library})
     string(APPEND manifest "set(uses_of_${library} \"${uses}\")\n")
@@ -137,10 +140,13 @@ function(murmlix_check_layering)
     VERBATIM)
   add_custom_target(layering ALL DEPENDS ${PROJECT_BINARY_DIR}/layering/checked)
   add_test(NAME Layering.IncludesMatchLinks COMMAND ${check})
-  add_test(NAME Layering.ArchitectureShowsTheTable
-           COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest_file}
+  set(architecture ${CMAKE_COMMAND} -DMANIFEST=${manifest_file}
                    -DDOCUMENT=${PROJECT_SOURCE_DIR}/ARCHITECTURE.md
                    -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_architecture.cmake)
+  add_test(NAME Layering.ArchitectureShowsTheTable COMMAND ${architecture})
+  # Draws ARCHITECTURE.md's picture afresh from the layers, which the test above holds it to.
+  list(INSERT architecture 1 -DUPDATE=ON)
+  add_custom_target(architecture_picture COMMAND ${architecture} VERBATIM)
   set_tests_properties(Layering.IncludesMatchLinks Layering.ArchitectureShowsTheTable
                        PROPERTIES LABELS unit)
 endfunction()

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "common/serial_device.h"
-#include "platform/run_settings.h"
+#include "process/run_settings.h"
 
 namespace murmlix {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/run_settings.h"
+#include "process/run_settings.h"
 
 namespace murmlix {
 namespace {

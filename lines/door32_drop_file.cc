@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "lines/com1_line.h"
-#include "platform/unique_fd.h"
+#include "process/unique_fd.h"
 
 namespace murmlix {
 namespace {

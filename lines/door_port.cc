@@ -13,7 +13,7 @@
 
 #include "common/error.h"
 #include "lines/socket_line.h"
-#include "platform/unique_fd.h"
+#include "process/unique_fd.h"
 
 namespace murmlix {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "common/error.h"
 #include "lines/descriptor_io.h"
-#include "platform/signal_undo.h"
-#include "platform/unique_fd.h"
+#include "process/signal_undo.h"
+#include "process/unique_fd.h"
 
 namespace murmlix {
 

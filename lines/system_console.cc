@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/unique_fd.h"
+#include "process/unique_fd.h"
 
 namespace murmlix {
 namespace {

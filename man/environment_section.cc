@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "lines/com1_line.h"
-#include "platform/run_settings.h"
+#include "process/run_settings.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "lines/com1_line.h"
 #include "murmlix/dispatcher.h"
 #include "murmlix/traps.h"
-#include "platform/posix_program.h"
-#include "platform/terminfo_capabilities.h"
+#include "startup/posix_program.h"
 #include "terminal/standard_console.h"
+#include "tty/terminfo_capabilities.h"
 
 int main(int argc, char** argv) {
   murmlix::PosixProgram<murmlix::StandardConsole> program(murmlix::read_terminal_capabilities,

@@ -15,8 +15,10 @@ mapfile -t sources < <(git ls-files '*.cc' '*.h' '*.c')
 clang-format --dry-run --Werror "${sources[@]}"
 
 # Tests and fakes may take liberties the programs must not: only the programs' code is held to it.
-mapfile -t production < <(git ls-files 'common/*.cc' 'terminal/*.cc' 'platform/*.cc' 'store/*.cc' \
-  'murmlix/*.cc' 'brisko/*.cc' | grep -v '_test\.cc$')
+# Every folder of the programs' code, as the layers of cmake/layering.cmake have them.
+mapfile -t production < <(git ls-files 'common/*.cc' 'terminal/*.cc' 'process/*.cc' 'files/*.cc' \
+  'tty/*.cc' 'startup/*.cc' 'lines/*.cc' 'store/*.cc' 'murmlix/*.cc' 'brisko/*.cc' |
+  grep -v '_test\.cc$')
 printf '%s\n' "${production[@]}" |
   xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet --warnings-as-errors='*' 2>/dev/null
 echo "lint.sh: clang-format and clang-tidy found nothing"

@@ -1,5 +1,5 @@
 // An in-memory Env for unit tests: files as byte strings, other holders, read-only files and
-// directories, a settable clock, injected failures. platform/env_contract_test.cc holds it to
+// directories, a settable clock, injected failures. files/env_contract_test.cc holds it to
 // PosixEnv.
 #pragma once
 

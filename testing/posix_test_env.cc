@@ -1,6 +1,6 @@
 #include "testing/posix_test_env.h"
 
-#include "platform/posix_env.h"
+#include "files/posix_env.h"
 
 namespace murmlix::test {
 

@@ -24,10 +24,10 @@
 
 #include "build_config.h"
 #include "common/ascii.h"
+#include "files/replaced_file.h"
 #include "murmlix/reset.h"
 #include "murmlix/screens.h"
 #include "murmlix/traps.h"
-#include "platform/replaced_file.h"
 #include "testing/data_file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tests/board_operations.h"
