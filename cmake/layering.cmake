@@ -147,6 +147,14 @@ function(murmlix_check_layering)
   # Draws ARCHITECTURE.md's picture afresh from the layers, which the test above holds it to.
   list(INSERT architecture 1 -DUPDATE=ON)
   add_custom_target(architecture_picture COMMAND ${architecture} VERBATIM)
+  # The documents name no file the tree has lost.
+  foreach(document ARCHITECTURE README)
+    add_test(NAME Documents.${document}NamesOnlyFilesThatExist
+             COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}
+                     -DDOCUMENT=${PROJECT_SOURCE_DIR}/${document}.md
+                     -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_named_files.cmake)
+    set_tests_properties(Documents.${document}NamesOnlyFilesThatExist PROPERTIES LABELS unit)
+  endforeach()
   set_tests_properties(Layering.IncludesMatchLinks Layering.ArchitectureShowsTheTable
                        PROPERTIES LABELS unit)
 endfunction()
