@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "fcntl_preload.h"
+#include "open_preload.h"
 
 static int number_in(const char* name) {
   const char* text = getenv(name);
@@ -80,27 +81,7 @@ int statx(int directory, const char* path, int flags, unsigned mask, struct stat
 }
 
 /* An O_PATH open only looks the name up. */
-static int open_as(const char* name, const char* path, int flags, va_list arguments) {
-  /* O_TMPFILE holds O_DIRECTORY's bit: a directory's open passes no mode. */
-  const int needs_mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
-  mode_t mode = needs_mode ? va_arg(arguments, mode_t) : 0;
-  if ((flags & O_PATH) && goes_stale(&lookups)) return -1;
-  int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, name);
-  return real(path, flags, mode);
-}
-
-int open(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  int fd = open_as("open", path, flags, arguments);
-  va_end(arguments);
-  return fd;
-}
-
-int open64(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  int fd = open_as("open64", path, flags, arguments);
-  va_end(arguments);
-  return fd;
+static int open_fails(const char* path, int flags) {
+  (void)path;
+  return (flags & O_PATH) && goes_stale(&lookups);
 }
