@@ -201,9 +201,8 @@ TEST_F(LeftoverTemporariesE2eTest, WritersKilledAnywhereLeaveFilesTheNextRunsRec
   std::mt19937 random(54321);
   std::uniform_int_distribution<int> delay_us(0, static_cast<int>(run_us.count()));
   int killed_with_temporary = 0;
-  // Within seconds, before the first leftover is old enough to be reclaimed.
-  const auto first_kill = std::chrono::steady_clock::now();
-  for (int run = 0; run < 300 && std::chrono::steady_clock::now() - first_kill < 4s; ++run) {
+  // A slow build's temporary lives for a small part of its run: more runs until one is hit.
+  for (int run = 0; run < 1000 && (run < 300 || killed_with_temporary == 0); ++run) {
     const pid_t brisko = start({BRISKO_PATH});
     usleep(static_cast<useconds_t>(delay_us(random)));
     kill(brisko, SIGKILL);
@@ -216,6 +215,9 @@ TEST_F(LeftoverTemporariesE2eTest, WritersKilledAnywhereLeaveFilesTheNextRunsRec
     }
     ASSERT_EQ(left, sorted(expected)) << "after run " << run;
     killed_with_temporary = static_cast<int>(left.size());
+    // Kept as young as a writer's that has yet to take its lock, however long the runs take.
+    for (const std::string& name : left)
+      fs::last_write_time(name, fs::file_time_type::clock::now());
   }
   EXPECT_GT(killed_with_temporary, 0) << "no run was killed with its temporary: shows nothing";
   // The leftovers grow old enough to reclaim: their writers are long gone.
