@@ -17,7 +17,9 @@ bool other_end_gone(int input, int output) {
   pollfd ends[] = {{input, POLLRDHUP, 0}, {output, POLLRDHUP, 0}};
   const nfds_t count = input == output ? 1 : 2;
   if (::poll(ends, count, 0) <= 0) return false;
-  if (count == 2 && (ends[1].revents & kEnded) != 0) return true;
+  // An output is gone only with its reader: a peer that shut down its sending side (the same
+  // socket as the input, under another number) may still read, and the input tells the rest.
+  if (count == 2 && (ends[1].revents & (POLLHUP | POLLERR)) != 0) return true;
   if ((ends[0].revents & POLLERR) != 0) return true;
   if ((ends[0].revents & kEnded) == 0) return false;
   // What the caller sent before the end is still to be read, an item for E among it.

@@ -545,25 +545,33 @@ TEST_F(DoorLinesE2eTest, ACallerWhoHangsUpInTheMiddleOfALongSendGetsTheSerialHan
 TEST_F(DoorLinesE2eTest, ACallerWhoHalfClosesAfterItsItemStillEndsSerialInput) {
   for (bool before_start : {true, false}) {
     for (bool tcp : {true, false}) {
-      SCOPED_TRACE(::testing::Message()
-                   << (tcp ? "TCP" : "socket pair")
-                   << (before_start ? ", before E starts" : ", while E waits"));
-      auto [door, caller] = tcp ? tcp_pair() : socket_pair();
-      const auto send_item = [caller = caller] {
-        write_bytes(caller, "yes\r");
-        ::shutdown(caller, SHUT_WR);
-      };
-      if (before_start) send_item();
-      auto run = std::async(std::launch::async, [door = door] {
-        return run_murmlix({{"E"}, false, {"MURMLIX_COM1=fd:5"}, {{door, kHandle}}});
-      });
-      if (!before_start) {
-        ASSERT_EQ(run.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-        send_item();
+      // The socket as fd:N, and as the standard streams, two descriptors of it.
+      for (bool stdio : {false, true}) {
+        SCOPED_TRACE(::testing::Message()
+                     << (tcp ? "TCP" : "socket pair") << (stdio ? " on stdio" : " as fd:N")
+                     << (before_start ? ", before E starts" : ", while E waits"));
+        auto [door, caller] = tcp ? tcp_pair() : socket_pair();
+        const auto send_item = [caller = caller] {
+          write_bytes(caller, "yes\r");
+          ::shutdown(caller, SHUT_WR);
+        };
+        if (before_start) send_item();
+        auto run = std::async(std::launch::async, [door = door, stdio = stdio] {
+          if (stdio) {
+            return run_murmlix({{"E"}, false, {"MURMLIX_COM1=stdio"}, {{door, 0}, {door, 1}}});
+          }
+          return run_murmlix({{"E"}, false, {"MURMLIX_COM1=fd:5"}, {{door, kHandle}}});
+        });
+        if (!before_start) {
+          ASSERT_EQ(run.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+          send_item();
+        }
+        Outcome outcome = run.get();
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.exit_status, 0);
+        fds_.close(door);
+        EXPECT_EQ(received(caller, 1000), "") << "E's console is the caller's stream on stdio";
       }
-      Outcome outcome = run.get();
-      EXPECT_EQ(outcome.out, "");
-      EXPECT_EQ(outcome.exit_status, 0);
     }
   }
 }
