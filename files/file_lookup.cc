@@ -92,12 +92,9 @@ UniqueFd create_new(const std::string& path, int flags) {
 // Through the handle the lookup took (/proc/self/fd/N), which nothing put under the name since
 // can take the place of. The handle stays with the file found, for a second open of it. Without
 // /proc, or without a descriptor to spare for both, the handle is let go and the name serves.
-UniqueFd open_through_handle(const FoundFile& file, int flags) {
+UniqueFd open_found_through_handle(const FoundFile& file, int flags) {
   if (file.handle && file.handle->valid()) {
-    char through[32] = "/proc/self/fd/";
-    constexpr std::size_t kPrefix = sizeof "/proc/self/fd/" - 1;
-    *std::to_chars(through + kPrefix, through + sizeof through - 1, file.handle->get()).ptr = '\0';
-    UniqueFd fd(system_calls.open(through, flags & ~O_CREAT, 0));
+    UniqueFd fd = open_through_handle(file.handle->get(), flags & ~O_CREAT);
     if (fd.valid() || (errno != ENOENT && errno != EMFILE && errno != ENFILE)) return fd;
     file.handle->reset();
   }
@@ -110,7 +107,9 @@ UniqueFd open_through_handle(const FoundFile& file, int flags) {
 // local lookup costs less than /proc's walk, some 20 us a run (most of it at a process's first
 // use of /proc). Where the kernel cannot, the name is opened as before, its type checked after.
 UniqueFd open_found(const FoundFile& file, int flags) {
-  if (file.status && major(file.status->st_dev) == 0) return open_through_handle(file, flags);
+  if (file.status && major(file.status->st_dev) == 0) {
+    return open_found_through_handle(file, flags);
+  }
   if (file.handle) file.handle->reset();  // a descriptor to spare
   UniqueFd fd = open_only_regular(file.path, flags);
   if (fd.valid() || (errno != EINVAL && errno != ENOSYS)) return fd;
@@ -119,6 +118,13 @@ UniqueFd open_found(const FoundFile& file, int flags) {
 }
 
 }  // namespace
+
+UniqueFd open_through_handle(int handle, int flags) {
+  char through[32] = "/proc/self/fd/";
+  constexpr std::size_t kPrefix = sizeof "/proc/self/fd/" - 1;
+  *std::to_chars(through + kPrefix, through + sizeof through - 1, handle).ptr = '\0';
+  return UniqueFd(system_calls.open(through, flags, 0));
+}
 
 std::string directory_of(const std::string& path) {
   std::size_t slash = path.rfind('/');

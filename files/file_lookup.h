@@ -49,6 +49,10 @@ struct OpenedFile {
 // since. FileReplaced when the file found is gone, or another was put where none was (look again).
 OpenedFile open_regular(const FoundFile& file, int flags);
 
+// Opens the file an O_PATH handle holds through /proc/self/fd/N: that very file, whatever its
+// name leads to now. -1 with errno ENOENT where /proc is missing.
+UniqueFd open_through_handle(int handle, int flags);
+
 // FileReplaced when path no longer names the file opened: renamed over or removed since.
 void check_still_named(const std::string& path, const struct stat& opened);
 

@@ -70,15 +70,6 @@ int name_check(const char* path, dev_t device, ino_t inode) noexcept {
   return named.st_dev == device && named.st_ino == inode ? 0 : ENOENT;
 }
 
-// Opens for writing the file a handle (O_PATH) holds, through /proc: that file itself, so nothing
-// put at its name meanwhile is opened. Without /proc nothing is opened by name either.
-UniqueFd reopen_for_writing(int handle) {
-  char through[32] = "/proc/self/fd/";
-  constexpr std::size_t kPrefix = sizeof "/proc/self/fd/" - 1;
-  *std::to_chars(through + kPrefix, through + sizeof through - 1, handle).ptr = '\0';
-  return UniqueFd(system_calls.open(through, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
-}
-
 // Removes the temporary at path if nobody holds it. Only a regular file is ever opened: the name
 // is held without an open first, so a device or FIFO put there is looked at and left.
 Reclaimed reclaim(const std::string& path) {
@@ -89,7 +80,8 @@ Reclaimed reclaim(const std::string& path) {
     return Reclaimed::kKept;
   if (found.st_mtime + kLeftAloneSeconds > ::time(nullptr)) return Reclaimed::kKept;
   // The exclusive lock takes a descriptor open for writing: another user's leftover stays.
-  UniqueFd fd = reopen_for_writing(handle.get());
+  // Through /proc, so nothing put at its name meanwhile is opened; without /proc nothing is.
+  UniqueFd fd = open_through_handle(handle.get(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   handle.reset();
   if (!fd.valid()) return Reclaimed::kKept;
   // Exclusive, so a writer that made it a moment ago cannot take it meanwhile, and no other
