@@ -30,21 +30,4 @@ void skip_input_item(SerialPort& port) {
   }
 }
 
-std::string read_input_item(SerialPort& port) {
-  InputItemEnd end;
-  std::string item;
-  for (;;) {
-    const unsigned char byte = port.receive();
-    switch (end.next(byte)) {
-      case InputItemEnd::Verdict::kNotPart:
-        break;
-      case InputItemEnd::Verdict::kPart:
-        item.push_back(static_cast<char>(byte));
-        break;
-      case InputItemEnd::Verdict::kEnd:
-        return item;
-    }
-  }
-}
-
 }  // namespace murmlix

@@ -1,8 +1,6 @@
 // One input item as a caller sends it over the line, read and never echoed.
 #pragma once
 
-#include <string>
-
 #include "murmlix/serial/serial_port.h"
 
 namespace murmlix {
@@ -28,9 +26,7 @@ class InputItemEnd {
   bool after_line_feed_ = false;
 };
 
-// Reads nothing past the item's end, and holds nothing of it: for an item that is discarded.
+// Reads the item E takes, nothing past its end, and holds nothing of it: the item is discarded.
 void skip_input_item(SerialPort& port);
-// The same, giving the item's bytes back.
-std::string read_input_item(SerialPort& port);
 
 }  // namespace murmlix

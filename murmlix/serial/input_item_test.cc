@@ -2,12 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "testing/fake_env.h"
 
 namespace murmlix {
 namespace {
 
 using namespace std::literals;
+
+// The bytes of the item, as InputItemEnd parts them from what the caller sends.
+std::string read_input_item(SerialPort& port) {
+  InputItemEnd end;
+  std::string item;
+  for (;;) {
+    const unsigned char byte = port.receive();
+    switch (end.next(byte)) {
+      case InputItemEnd::Verdict::kNotPart:
+        break;
+      case InputItemEnd::Verdict::kPart:
+        item.push_back(static_cast<char>(byte));
+        break;
+      case InputItemEnd::Verdict::kEnd:
+        return item;
+    }
+  }
+}
 
 TEST(InputItemTest, ItemEndsAsTheCallerTypesItAndNothingPastItIsRead) {
   const struct {
