@@ -164,27 +164,25 @@ Com1Choice parse_door_port(std::string_view address_text, bool telnet) {
       .kind = Kind::kDoorPort, .path = address->first, .telnet = telnet, .port = address->second};
 }
 
-// A tty by its path is never a socket.
-void refuse_telnet_on_a_device(const Com1Choice& choice) {
+// A tty by its path, which is never a socket.
+std::unique_ptr<SerialDevice> open_device_at(const std::string& path, const Com1Choice& choice,
+                                             bool& shared) {
   if (choice.telnet == true) raise(ErrorCode::kDeviceUnavailable);
+  std::unique_ptr<SerialDevice> line = open_posix_serial_device(path);
+  shared = writes_to_standard_output(path);
+  return line;
 }
 
 std::unique_ptr<SerialDevice> open_default_device(const Com1Choice& choice,
                                                   const Com1Places& places, bool& shared) {
-  refuse_telnet_on_a_device(choice);
   if (is_enabled_console(places.default_path, places.console_list)) {
     raise(ErrorCode::kDeviceUnavailable);
   }
-  std::unique_ptr<SerialDevice> line = open_posix_serial_device(places.default_path);
-  shared = writes_to_standard_output(places.default_path);
-  return line;
+  return open_device_at(places.default_path, choice, shared);
 }
 std::unique_ptr<SerialDevice> open_device(const Com1Choice& choice, const Com1Places& /*places*/,
                                           bool& shared) {
-  refuse_telnet_on_a_device(choice);
-  std::unique_ptr<SerialDevice> line = open_posix_serial_device(choice.path);
-  shared = writes_to_standard_output(choice.path);
-  return line;
+  return open_device_at(choice.path, choice, shared);
 }
 std::unique_ptr<SerialDevice> open_named_drop_file(const Com1Choice& choice,
                                                    const Com1Places& /*places*/, bool& shared) {
