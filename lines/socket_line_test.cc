@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "testing/loopback_port.h"
 #include "testing/raised_code.h"
 
 namespace murmlix {
@@ -47,19 +48,12 @@ class SocketLineTest : public ::testing::Test {
   // A loopback TCP connection, the door's end first.
   void reconnect_by_tcp() {
     for (int fd : ends_) ::close(fd);
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    auto* name = reinterpret_cast<sockaddr*>(&address);
-    ASSERT_EQ(::bind(listener, name, size), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ASSERT_EQ(::getsockname(listener, name, &size), 0);
+    test::LoopbackPort listener = test::loopback_port(1);
+    ASSERT_GE(listener.fd, 0);
     ends_[1] = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(::connect(ends_[1], name, size), 0);
-    ends_[0] = ::accept(listener, nullptr, nullptr);
-    ::close(listener);
+    ASSERT_EQ(::connect(ends_[1], listener.name(), sizeof listener.address), 0);
+    ends_[0] = ::accept(listener.fd, nullptr, nullptr);
+    ::close(listener.fd);
     ASSERT_GE(ends_[0], 0);
   }
   int door() const { return ends_[0]; }

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "testing/loopback_port.h"
+
 namespace murmlix::test {
 namespace {
 
@@ -82,27 +84,20 @@ std::pair<int, int> Com1Lines::terminal_pair() {
 
 // A door port on 127.0.0.1 with its board behind it, the caller on a socket pair to the board.
 void Com1Lines::add_door_port(bool telnet) {
-  const int listener = keep(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  auto* name = reinterpret_cast<sockaddr*>(&address);
-  EXPECT_EQ(::bind(listener, name, size), 0);
-  EXPECT_EQ(::listen(listener, 1), 0);
-  EXPECT_EQ(::getsockname(listener, name, &size), 0);
+  const test::LoopbackPort port = test::loopback_port(1);
+  const int listener = keep(port.fd);
   auto [board, caller] = socket_pair();
   boards_.emplace_back(carry_the_caller, listener, board, stop_[0]);
   const std::string form = telnet ? "telnet:tcp:" : "tcp:";
-  lines_.push_back({.name = form + "HOST:PORT, a door port",
-                    .kind = Kind::kDoorPort,
-                    .environment = {"MURMLIX_COM1=" + form +
-                                    "127.0.0.1:" + std::to_string(ntohs(address.sin_port))},
-                    .caller_reads = caller,
-                    .caller_writes = caller,
-                    .door_end = board,
-                    .telnet = telnet,
-                    .input_can_end = true});
+  lines_.push_back(
+      {.name = form + "HOST:PORT, a door port",
+       .kind = Kind::kDoorPort,
+       .environment = {"MURMLIX_COM1=" + form + "127.0.0.1:" + std::to_string(port.port())},
+       .caller_reads = caller,
+       .caller_writes = caller,
+       .door_end = board,
+       .telnet = telnet,
+       .input_can_end = true});
 }
 
 Com1Lines::Com1Lines() {

@@ -23,6 +23,7 @@
 
 #include "murmlix/traps.h"
 #include "testing/data_file_bytes.h"
+#include "testing/loopback_port.h"
 #include "testing/scratch_directory.h"
 #include "tests/binaries.h"
 #include "tests/com1_lines.h"
@@ -98,23 +99,16 @@ class DoorLinesE2eTest : public ScratchDirectory {
   }
   // A loopback TCP connection, the door's end first; buffer sizes as given (0: the system's).
   std::pair<int, int> tcp_pair(int door_sends = 0, int caller_receives = 0) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    auto* name = reinterpret_cast<sockaddr*>(&address);
-    EXPECT_EQ(::bind(listener, name, size), 0);
-    EXPECT_EQ(::listen(listener, 1), 0);
-    EXPECT_EQ(::getsockname(listener, name, &size), 0);
+    test::LoopbackPort listener = test::loopback_port(1);
+    EXPECT_GE(listener.fd, 0);
     const int caller = fds_.add(::socket(AF_INET, SOCK_STREAM, 0));
     // Before the connection, so that the window the caller offers is small from the start.
     if (caller_receives > 0) {
       ::setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &caller_receives, sizeof caller_receives);
     }
-    EXPECT_EQ(::connect(caller, name, size), 0);
-    const int door = fds_.add(::accept(listener, nullptr, nullptr));
-    ::close(listener);
+    EXPECT_EQ(::connect(caller, listener.name(), sizeof listener.address), 0);
+    const int door = fds_.add(::accept(listener.fd, nullptr, nullptr));
+    ::close(listener.fd);
     if (door_sends > 0) ::setsockopt(door, SOL_SOCKET, SO_SNDBUF, &door_sends, sizeof door_sends);
     return {door, caller};
   }
@@ -256,15 +250,10 @@ TEST_F(DoorLinesE2eTest, WhatIsNoLineGetsTheHandlerAtOnceWithNothingWritten) {
 // A port on 127.0.0.1 that refuses connections: bound, so nobody else takes it meanwhile, but
 // not listening.
 int refusing_port(Fds& fds, int& port) {
-  const int fd = fds.add(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
-  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  port = ntohs(address.sin_port);
-  return fd;
+  const test::LoopbackPort bound = test::loopback_port(std::nullopt);
+  EXPECT_GE(bound.fd, 0);
+  port = bound.port();
+  return fds.add(bound.fd);
 }
 
 // A port on 127.0.0.1 that never answers: a listener that accepts nothing, its queue filled by
