@@ -103,17 +103,13 @@ class SocketLine : public SerialDevice {
  private:
   static void on_event(telnet_t*, telnet_event_t* event, void* user) {
     auto* self = static_cast<SocketLine*>(user);
-    switch (event->type) {
-      case TELNET_EV_DATA:
-        self->decoded_.insert(self->decoded_.end(), event->data.buffer,
-                              event->data.buffer + event->data.size);
-        break;
-      case TELNET_EV_SEND:
-        self->waiting_.append(event->data.buffer, event->data.size);
-        break;
-      default:  // commands, negotiations, subnegotiations: not the door's to answer
-        break;
+    if (self->data_filter_.is_callers_data(*event)) {
+      self->decoded_.insert(self->decoded_.end(), event->data.buffer,
+                            event->data.buffer + event->data.size);
+    } else if (event->type == TELNET_EV_SEND) {
+      self->waiting_.append(event->data.buffer, event->data.size);
     }
+    // Commands, negotiations, subnegotiations: not the door's to answer.
   }
 
   // One byte off the socket, never more, so what follows the item stays for the board.
@@ -156,6 +152,7 @@ class SocketLine : public SerialDevice {
   int output_;
   const TelnetLibrary* library_;
   telnet_t* telnet_ = nullptr;
+  TelnetDataFilter data_filter_;
   std::string waiting_;                // encoded, not yet taken by the socket
   std::deque<unsigned char> decoded_;  // the caller's data bytes, not yet read
   bool hung_up_ = false;

@@ -8,11 +8,6 @@
 
 namespace murmlix {
 
-// libtelnet's calls, but that a subnegotiation longer than its buffer (16 KB) reaches the event
-// handler as a shorter one does: none of its bytes as data. libtelnet gives up on one at its
-// buffer's end and reads the rest as data; here that rest is dropped, up to the IAC SE or other
-// command that ends it, as libtelnet ends a shorter one. The handle init gives is for these calls
-// alone, and the one the handler gets.
 struct TelnetLibrary {
   telnet_t* (*init)(const telnet_telopt_t*, telnet_event_handler_t, unsigned char, void*);
   void (*free)(telnet_t*);
@@ -22,5 +17,18 @@ struct TelnetLibrary {
 
 // Null when the library or one of its functions is missing.
 const TelnetLibrary* telnet_library();
+
+// Which of libtelnet's data events carry the caller's data. A subnegotiation longer than the
+// library's buffer (16 KB) it gives up on, and passes the rest of it on as data; those bytes are
+// not the caller's, up to the IAC SE or other command that ends the subnegotiation, as for a
+// shorter one. Every event of a session goes through one filter, in order.
+class TelnetDataFilter {
+ public:
+  // For a data event, whether its bytes are the caller's; false for any other event.
+  bool is_callers_data(const telnet_event_t& event);
+
+ private:
+  bool in_overlong_subnegotiation_ = false;
+};
 
 }  // namespace murmlix

@@ -1,4 +1,4 @@
-// libtelnet through the door's calls: what reaches the handler as the caller's data.
+// libtelnet as the door drives it: what of its events the filter takes for the caller's data.
 #include "lines/telnet_library.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ constexpr std::size_t kLibraryBuffer = 16384;
 
 struct Seen {
   telnet_t* handle = nullptr;
+  TelnetDataFilter filter;
   std::string data;
 };
 
@@ -30,7 +31,9 @@ std::string data_of(const std::string& sent, bool byte_by_byte) {
   auto on_event = [](telnet_t* handle, telnet_event_t* event, void* user) {
     auto* seen = static_cast<Seen*>(user);
     EXPECT_EQ(handle, seen->handle);
-    if (event->type == TELNET_EV_DATA) seen->data.append(event->data.buffer, event->data.size);
+    if (seen->filter.is_callers_data(*event)) {
+      seen->data.append(event->data.buffer, event->data.size);
+    }
   };
   seen.handle = telnet->init(kNoOptions, on_event, TELNET_FLAG_PROXY, &seen);
   EXPECT_NE(seen.handle, nullptr);
