@@ -11,6 +11,22 @@ namespace {
 
 using namespace std::literals;
 
+// COM1 with what the caller sent waiting on it.
+struct CallerSent {
+  explicit CallerSent(std::string_view sent) {
+    env.com1.emplace();
+    for (char byte : sent) {
+      env.com1->arriving.push_back({Received::Kind::kByte, static_cast<unsigned char>(byte)});
+    }
+  }
+  std::string unread() const {
+    std::string bytes;
+    for (const Received& left : env.com1->arriving) bytes.push_back(static_cast<char>(left.byte));
+    return bytes;
+  }
+  test::FakeEnv env;
+};
+
 // The bytes of the item, as InputItemEnd parts them from what the caller sends.
 std::string read_input_item(SerialPort& port) {
   InputItemEnd end;
@@ -49,17 +65,11 @@ TEST(InputItemTest, ItemEndsAsTheCallerTypesItAndNothingPastItIsRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.sent));
-    test::FakeEnv env;
-    env.com1.emplace();
-    for (char byte : c.sent) {
-      env.com1->arriving.push_back({Received::Kind::kByte, static_cast<unsigned char>(byte)});
-    }
-    SerialPort port(env, "COM1:");
+    CallerSent line(c.sent);
+    SerialPort port(line.env, "COM1:");
     EXPECT_EQ(read_input_item(port), c.item);
-    std::string unread;
-    for (const Received& left : env.com1->arriving) unread.push_back(static_cast<char>(left.byte));
-    EXPECT_EQ(unread, c.unread);
-    EXPECT_EQ(env.com1->written, "") << "nothing is echoed";
+    EXPECT_EQ(line.unread(), c.unread);
+    EXPECT_EQ(line.env.com1->written, "") << "nothing is echoed";
   }
 }
 
@@ -112,17 +122,11 @@ TEST(InputItemTest, ASkippedItemEndsWhereAReadOneDoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.sent));
-    test::FakeEnv env;
-    env.com1.emplace();
-    for (char byte : c.sent) {
-      env.com1->arriving.push_back({Received::Kind::kByte, static_cast<unsigned char>(byte)});
-    }
-    SerialPort port(env, "COM1:");
+    CallerSent line(c.sent);
+    SerialPort port(line.env, "COM1:");
     skip_input_item(port);
-    std::string unread;
-    for (const Received& left : env.com1->arriving) unread.push_back(static_cast<char>(left.byte));
-    EXPECT_EQ(unread, c.unread);
-    EXPECT_EQ(env.com1->written, "") << "nothing is echoed";
+    EXPECT_EQ(line.unread(), c.unread);
+    EXPECT_EQ(line.env.com1->written, "") << "nothing is echoed";
   }
 }
 
